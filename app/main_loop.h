@@ -1,0 +1,4 @@
+// The editor's only event loop.
+#pragma once
+
+[[noreturn]] void mainLoop();

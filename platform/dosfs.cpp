@@ -1,0 +1,513 @@
+// The current directory as a DOS drive.
+//
+// Names: DOS reports file names in upper case and in the 8.3 form. A file
+// whose name is already such a name keeps it. A file whose name only differs
+// by lower-case letters is reported in upper case ("boom.sfx" as BOOM.SFX)
+// unless another file already has that name. Every other file gets a short
+// alias the way an emulated DOS drive makes one: invalid characters become
+// "_", blanks and all but the last "." are dropped, and the base is cut to
+// six characters followed by "~" and a number ("long name.sfx" is
+// LONGNA~1.SFX). Aliases are handed out in the byte order of the host names,
+// so they stay the same from one listing to the next.
+//
+// Saving: dosCreate() writes to a hidden temporary file in the same
+// directory; dosClose() flushes it to the disk and renames it over the old
+// file, so a failed save leaves the old file as it was.
+#include "platform/dosfs.h"
+
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string rootDirectory = ".";
+std::string lastError;
+
+// ---------------------------------------------------------------- names
+
+bool isDosNameChar(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+std::string upper(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+// Splits a name at its last "." (a leading "." does not count).
+void splitName(const std::string& name, std::string* base, std::string* ext) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        *base = name;
+        ext->clear();
+    } else {
+        *base = name.substr(0, dot);
+        *ext = name.substr(dot + 1);
+    }
+}
+
+std::string sanitizeForAlias(const std::string& part) {
+    std::string r;
+    for (unsigned char c : upper(part)) {
+        if (c == ' ' || c == '.') continue;
+        r.push_back(isDosNameChar(c) ? static_cast<char>(c) : '_');
+    }
+    return r;
+}
+
+// Strips a drive prefix ("C:"): the current directory is the only drive.
+std::string withoutDrive(const std::string& name) {
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return name.substr(2);
+    return name;
+}
+
+std::string hostPath(const std::string& hostName) {
+    return rootDirectory + "/" + hostName;
+}
+
+// ------------------------------------------------------------ open files
+
+struct OpenFile {
+    bool used = false;
+    bool writing = false;
+    bool failed = false;
+    int fd = -1;
+    std::string tempPath;    // writing: the new contents
+    std::string targetPath;  // writing: the file they replace
+    mode_t mode = 0644;
+    char buffer[4096];
+    size_t bufferStart = 0;
+    size_t bufferEnd = 0;
+    bool endOfFile = false;
+};
+
+constexpr int kMaxOpenFiles = 8;
+OpenFile openFiles[kMaxOpenFiles];
+
+// The longest line a bank reader will scan. A bank line is 63 characters;
+// anything this long is not a bank, and scanning it any further would only
+// cost time.
+constexpr size_t kMaxLineBytes = 65536;
+
+int16_t allocateHandle() {
+    for (int i = 0; i < kMaxOpenFiles; ++i)
+        if (!openFiles[i].used) return static_cast<int16_t>(i);
+    return -1;
+}
+
+OpenFile* fileFor(int16_t handle) {
+    if (handle < 0 || handle >= kMaxOpenFiles || !openFiles[handle].used) return nullptr;
+    return &openFiles[handle];
+}
+
+std::string reasonFor(int err) {
+    switch (err) {
+    case ENOENT: return "no such file";
+    case EACCES: case EPERM: return "permission denied";
+    case EISDIR: return "is a directory";
+    case ELOOP: return "too many levels of symbolic links";
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file is too large";
+    case EROFS: return "the disk is read-only";
+    case ENAMETOOLONG: return "the name is too long";
+    case EIO: return "input/output error";
+    case EINVAL: return "the name is not allowed";
+    default: return std::strerror(err);
+    }
+}
+
+// ------------------------------------------------------------- searching
+
+uint8_t* transferArea = nullptr;
+std::vector<std::string> searchMatches;
+size_t searchNext = 0;
+
+bool deliverNextMatch() {
+    if (searchNext >= searchMatches.size()) return true;  // carry: no more
+    if (transferArea != nullptr) {
+        const std::string& name = searchMatches[searchNext];
+        size_t n = std::min(name.size(), kDtaNameSize - 1);
+        std::memcpy(transferArea + kDtaNameOffset, name.data(), n);
+        transferArea[kDtaNameOffset + n] = 0;
+    }
+    ++searchNext;
+    return false;
+}
+
+}  // namespace
+
+void dosfsSetRoot(const std::string& hostDirectory) {
+    rootDirectory = hostDirectory.empty() ? "." : hostDirectory;
+}
+
+const std::string& dosfsRoot() { return rootDirectory; }
+
+bool dosIsShortName(const std::string& name) {
+    if (name.empty() || name[0] == '.') return false;
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (ext.find('.') != std::string::npos) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (unsigned char c : base + ext)
+        if (!isDosNameChar(c)) return false;
+    return true;
+}
+
+std::vector<DosDirectoryEntry> dosfsList() {
+    std::vector<DosDirectoryEntry> entries;
+    DIR* dir = opendir(rootDirectory.c_str());
+    if (dir == nullptr) return entries;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.empty() || name[0] == '.') continue;  // hidden
+        struct stat st;
+        std::string path = hostPath(name);
+        if (stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) continue;
+        } else {
+            // A dangling link or a link loop is listed, so that opening it
+            // tells the user what is wrong with it.
+            if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+        }
+        names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    std::vector<std::string> dosNames(names.size());
+    std::set<std::string> taken;
+    // First the names that are DOS names already, then those that only lack
+    // the upper case, then the aliases.
+    for (size_t i = 0; i < names.size(); ++i)
+        if (dosIsShortName(names[i])) {
+            dosNames[i] = names[i];
+            taken.insert(names[i]);
+        }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!dosNames[i].empty()) continue;
+        std::string u = upper(names[i]);
+        if (dosIsShortName(u) && !taken.count(u)) {
+            dosNames[i] = u;
+            taken.insert(u);
+        }
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!dosNames[i].empty()) continue;
+        std::string base, ext;
+        splitName(names[i], &base, &ext);
+        base = sanitizeForAlias(base);
+        ext = sanitizeForAlias(ext).substr(0, 3);
+        if (base.empty()) base = "_";
+        for (int n = 1; n < 1000000; ++n) {
+            std::string tail = "~" + std::to_string(n);
+            std::string alias = base.substr(0, 8 - tail.size()) + tail;
+            if (!ext.empty()) alias += "." + ext;
+            if (!taken.count(alias)) {
+                dosNames[i] = alias;
+                taken.insert(alias);
+                break;
+            }
+        }
+    }
+    entries.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], dosNames[i]});
+    return entries;
+}
+
+bool dosWildcardMatch(const std::string& pattern, const std::string& dosName) {
+    // Both sides are laid out in the 11 character fields of a DOS directory
+    // entry, name and extension padded with blanks; "*" fills the rest of its
+    // field with "?".
+    auto layout = [](const std::string& text, bool isPattern, char out[11]) {
+        std::memset(out, ' ', 11);
+        std::string s = upper(text);
+        size_t dot = s.rfind('.');
+        if (dot == 0) dot = std::string::npos;
+        std::string base = dot == std::string::npos ? s : s.substr(0, dot);
+        std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+        auto fill = [&](const std::string& part, int at, int width) {
+            for (int i = 0; i < width && i < static_cast<int>(part.size()); ++i) {
+                if (isPattern && part[i] == '*') {
+                    for (int j = i; j < width; ++j) out[at + j] = '?';
+                    return;
+                }
+                out[at + i] = part[i];
+            }
+        };
+        fill(base, 0, 8);
+        fill(ext, 8, 3);
+    };
+    char p[11], n[11];
+    layout(pattern, true, p);
+    layout(dosName, false, n);
+    for (int i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+std::string dosfsResolve(const std::string& name, bool* invalid) {
+    if (invalid) *invalid = false;
+    std::string n = withoutDrive(name);
+    if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos ||
+        n.find('\\') != std::string::npos || n.find('\0') != std::string::npos) {
+        if (invalid) *invalid = true;
+        return "";
+    }
+    std::vector<DosDirectoryEntry> entries = dosfsList();
+    for (const auto& e : entries)
+        if (e.hostName == n) return hostPath(e.hostName);
+    std::string u = upper(n);
+    for (const auto& e : entries)
+        if (e.dosName == u) return hostPath(e.hostName);
+    for (const auto& e : entries)
+        if (upper(e.hostName) == u) return hostPath(e.hostName);
+    return "";
+}
+
+// ------------------------------------------------------------ DOS calls
+
+std::string dosLastError() { return lastError; }
+
+int16_t dosOpenForReading(const std::string& name) {
+    bool invalid = false;
+    std::string path = dosfsResolve(name, &invalid);
+    if (path.empty()) {
+        lastError = invalid ? "the name is not allowed" : "no such file";
+        struct stat st;
+        if (!invalid && lstat(hostPath(withoutDrive(name)).c_str(), &st) == 0)
+            lastError = S_ISDIR(st.st_mode) ? "is a directory" : "not a plain file";
+        return -1;
+    }
+    int16_t h = allocateHandle();
+    if (h < 0) {
+        lastError = "too many open files";
+        return -1;
+    }
+    // Non-blocking, so that a FIFO of that name cannot stop the program.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        lastError = reasonFor(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        lastError = S_ISDIR(st.st_mode) ? "is a directory" : "not a plain file";
+        close(fd);
+        return -1;
+    }
+    OpenFile& f = openFiles[h];
+    f = OpenFile{};
+    f.used = true;
+    f.fd = fd;
+    return h;
+}
+
+DosLineResult dosReadLine(int16_t handle, char* buffer, size_t capacity, size_t* length) {
+    OpenFile* f = fileFor(handle);
+    *length = 0;
+    if (f == nullptr || f->writing) {
+        lastError = "bad file handle";
+        return DosLineResult::error;
+    }
+    size_t scanned = 0;
+    bool any = false;
+    for (;;) {
+        if (f->bufferStart == f->bufferEnd) {
+            if (f->endOfFile) break;
+            ssize_t got = read(f->fd, f->buffer, sizeof f->buffer);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                lastError = reasonFor(errno);
+                return DosLineResult::error;
+            }
+            f->bufferStart = 0;
+            f->bufferEnd = static_cast<size_t>(got);
+            if (got == 0) {
+                f->endOfFile = true;
+                break;
+            }
+        }
+        char c = f->buffer[f->bufferStart++];
+        any = true;
+        if (c == '\n') return DosLineResult::line;
+        if (c == '\r') {
+            // CR LF, or a lone CR: either ends the line.
+            if (f->bufferStart == f->bufferEnd && !f->endOfFile) {
+                ssize_t got = read(f->fd, f->buffer, sizeof f->buffer);
+                if (got <= 0) {
+                    f->endOfFile = got == 0;
+                    f->bufferStart = f->bufferEnd = 0;
+                    return DosLineResult::line;
+                }
+                f->bufferStart = 0;
+                f->bufferEnd = static_cast<size_t>(got);
+            }
+            if (f->bufferStart < f->bufferEnd && f->buffer[f->bufferStart] == '\n') ++f->bufferStart;
+            return DosLineResult::line;
+        }
+        if (*length < capacity) buffer[(*length)++] = c;
+        if (++scanned > kMaxLineBytes) {
+            lastError = "a line is far too long for a bank file";
+            return DosLineResult::error;
+        }
+    }
+    return any ? DosLineResult::line : DosLineResult::end;
+}
+
+int16_t dosCreate(const std::string& name) {
+    bool invalid = false;
+    std::string target = dosfsResolve(name, &invalid);
+    if (invalid) {
+        lastError = "the name is not allowed";
+        return -1;
+    }
+    std::string n = withoutDrive(name);
+    for (unsigned char c : n)
+        if (c < 32 || std::strchr("\"*?<>|", c) != nullptr) {
+            lastError = "the name is not allowed";
+            return -1;
+        }
+    mode_t mode = 0666;
+    if (target.empty()) {
+        target = hostPath(n);
+    } else {
+        // Replace the file the name refers to; through a link, the file the
+        // link points at, so the link stays.
+        char resolved[PATH_MAX];
+        if (realpath(target.c_str(), resolved) != nullptr) target = resolved;
+        struct stat st;
+        if (stat(target.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                lastError = "not a plain file";
+                return -1;
+            }
+            if (access(target.c_str(), W_OK) != 0) {
+                lastError = "the file is read-only";
+                return -1;
+            }
+            mode = st.st_mode & 07777;
+        }
+    }
+    int16_t h = allocateHandle();
+    if (h < 0) {
+        lastError = "too many open files";
+        return -1;
+    }
+    std::string dir = target.substr(0, target.rfind('/'));
+    std::string temp = dir + "/.sfxed-save-XXXXXX";
+    std::vector<char> tmpl(temp.begin(), temp.end());
+    tmpl.push_back('\0');
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        lastError = reasonFor(errno);
+        return -1;
+    }
+    fchmod(fd, mode & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    OpenFile& f = openFiles[h];
+    f = OpenFile{};
+    f.used = true;
+    f.writing = true;
+    f.fd = fd;
+    f.tempPath = tmpl.data();
+    f.targetPath = target;
+    f.mode = mode;
+    return h;
+}
+
+bool dosWriteLine(int16_t handle, const std::string& text) {
+    OpenFile* f = fileFor(handle);
+    if (f == nullptr || !f->writing) {
+        lastError = "bad file handle";
+        return false;
+    }
+    if (f->failed) return false;
+    std::string line = text + "\r\n";
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = write(f->fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError = reasonFor(errno);
+            f->failed = true;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool dosClose(int16_t handle) {
+    OpenFile* f = fileFor(handle);
+    if (f == nullptr) {
+        lastError = "bad file handle";
+        return false;
+    }
+    bool ok = true;
+    if (f->writing) {
+        if (!f->failed && fsync(f->fd) != 0) {
+            lastError = reasonFor(errno);
+            f->failed = true;
+        }
+        if (close(f->fd) != 0 && !f->failed) {
+            lastError = reasonFor(errno);
+            f->failed = true;
+        }
+        if (!f->failed && rename(f->tempPath.c_str(), f->targetPath.c_str()) != 0) {
+            lastError = reasonFor(errno);
+            f->failed = true;
+        }
+        if (f->failed) {
+            unlink(f->tempPath.c_str());
+            ok = false;
+        } else {
+            // Make the rename itself last.
+            std::string dir = f->targetPath.substr(0, f->targetPath.rfind('/'));
+            int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd >= 0) {
+                fsync(dfd);
+                close(dfd);
+            }
+        }
+    } else {
+        close(f->fd);
+    }
+    *f = OpenFile{};
+    return ok;
+}
+
+void dosSetDiskTransferArea(uint8_t* area) { transferArea = area; }
+
+bool dosFindFirst(const std::string& pattern, uint16_t attributes) {
+    (void)attributes;  // mask 0: plain files only, which is all we list
+    searchMatches.clear();
+    searchNext = 0;
+    std::string p = withoutDrive(pattern);
+    if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return true;
+    for (const auto& e : dosfsList())
+        if (dosWildcardMatch(p, e.dosName)) searchMatches.push_back(e.dosName);
+    return deliverNextMatch();
+}
+
+bool dosFindNext() { return deliverNextMatch(); }

@@ -1,0 +1,34 @@
+// The current directory as a DOS drive: case-blind names, DOS short aliases
+// for names that are not 8.3, the DOS wildcard rule, and whole-file
+// replacement on save. Both backends use it; the file calls of platform.h
+// are implemented here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The host directory that plays the current directory ("." by default).
+void dosfsSetRoot(const std::string& hostDirectory);
+const std::string& dosfsRoot();
+
+struct DosDirectoryEntry {
+    std::string hostName;  // the name on disk
+    std::string dosName;   // as DOS reports it: upper case, 8.3
+};
+
+// Every plain, non-hidden file of the directory with its DOS name, sorted by
+// host name. A name starting with "." is hidden.
+std::vector<DosDirectoryEntry> dosfsList();
+
+// The DOS 8.3 wildcard rule: "*" fills the rest of the name or extension
+// with "?", "?" matches any character or none at the end, letters match
+// without regard to case. The name is a DOS name.
+bool dosWildcardMatch(const std::string& pattern, const std::string& dosName);
+
+// True when the name is a valid DOS 8.3 name in upper case.
+bool dosIsShortName(const std::string& name);
+
+// The host path a DOS name refers to, found without regard to case or by
+// its short alias; empty when no such file exists. *invalid is set when the
+// name can never be a file of this directory (a path, an empty name).
+std::string dosfsResolve(const std::string& dosName, bool* invalid = nullptr);

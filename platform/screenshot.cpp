@@ -1,0 +1,89 @@
+#include "platform/screenshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+
+bool writeScreenshotPng(const std::string& path, const uint8_t* pixels, std::string* error) {
+    std::string temp = path + ".tmp";
+    size_t slash = path.rfind('/');
+    temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".shot-" +
+           std::to_string(getpid()) + ".png";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::remove(temp.c_str());
+        if (error) *error = "PNG encoding failed";
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = {kVgaPalette[i][0], kVgaPalette[i][1], kVgaPalette[i][2]};
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    std::vector<png_byte> row(kScreenWidth / 2);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint8_t* p = pixels + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x += 2)
+            row[x / 2] = static_cast<png_byte>(((p[x] & 15) << 4) | (p[x + 1] & 15));
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error) *error = std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readScreenshotPng(const std::string& path, uint8_t* pixels, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        if (error) *error = image.message;
+        return false;
+    }
+    if (image.width != kScreenWidth || image.height != kScreenHeight) {
+        png_image_free(&image);
+        if (error) *error = "not 640x480";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        if (error) *error = image.message;
+        return false;
+    }
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+        int found = -1;
+        for (int c = 0; c < 16 && found < 0; ++c)
+            if (rgb[3 * i] == kVgaPalette[c][0] && rgb[3 * i + 1] == kVgaPalette[c][1] && rgb[3 * i + 2] == kVgaPalette[c][2])
+                found = c;
+        if (found < 0) {
+            if (error) *error = "a colour outside the palette";
+            return false;
+        }
+        pixels[i] = static_cast<uint8_t>(found);
+    }
+    return true;
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "files/bank_file.h"
+#include "platform/dosfs.h"
+#include "platform/headless/headless.h"
+#include "sound/register_string.h"
+#include "support/test_support.h"
+
+namespace {
+class Bank : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useBackend(&machine);
+        dosfsSetRoot(dir.path());
+        initEffectTable();
+    }
+    void TearDown() override {
+        useBackend(nullptr);
+        dosfsSetRoot(".");
+    }
+    std::vector<std::string> lines(int count, const std::string& line) {
+        return std::vector<std::string>(count, line);
+    }
+    HeadlessBackend machine;
+    ScratchDir dir;
+};
+}  // namespace
+
+TEST_F(Bank, SaveAfterStartUpGivesTheDefaultFile) {
+    ASSERT_TRUE(saveBank("NEW.SFX"));
+    std::vector<std::string> expected = lines(26, kZeroLine);
+    expected[0] = kDefaultLine0;
+    std::string text = dir.read("NEW.SFX");
+    EXPECT_EQ(text.size(), 1690u);
+    EXPECT_EQ(text, bankText(expected));
+}
+
+TEST_F(Bank, RoundTripKeepsEveryFieldInRange) {
+    for (int n = 0; n < 26; ++n) {
+        EffectRecord& e = EffectTable[n];
+        int k = 0;
+        for (int f = 1; f <= 23; ++f) {
+            static const int16_t limits[23] = {1, 1, 1, 1, 15, 15, 63, 63, 15, 15, 15, 15,
+                                               15, 15, 15, 15, 1023, 7, 1, 7, 8, 3, 3};
+            effectField(e, f) = static_cast<int16_t>((n * 7 + f * 13 + k++) % (limits[f - 1] + 1));
+        }
+    }
+    EffectRecord before[26];
+    std::copy(std::begin(EffectTable), std::end(EffectTable), before);
+    ASSERT_TRUE(saveBank("RT.SFX"));
+    initEffectTable();
+    ASSERT_TRUE(loadBank("RT.SFX"));
+    for (int n = 0; n < 26; ++n) EXPECT_EQ(EffectTable[n], before[n]) << "effect " << n;
+}
+
+TEST_F(Bank, OutOfRangeWaveFormsStillReadBack) {
+    EffectTable[0].modWaveForm = 200;
+    EffectTable[0].carWaveForm = 17;
+    EffectTable[0].modAttenuation = 200;
+    ASSERT_TRUE(saveBank("W.SFX"));
+    initEffectTable();
+    ASSERT_TRUE(loadBank("W.SFX"));
+    EXPECT_EQ(EffectTable[0].modWaveForm, 200);
+    EXPECT_EQ(EffectTable[0].carWaveForm, 17);
+    EXPECT_EQ(EffectTable[0].modAttenuation, 200);
+    EXPECT_EQ(EffectTable[0].frequencyNumber, 768);  // later tokens not shifted
+    EXPECT_EQ(EffectTable[0].octave, 5);
+}
+
+TEST_F(Bank, LoaderEdgeCases) {
+    std::vector<std::string> l = lines(27, kZeroLine);
+    l[0] = "&h00&h80&hc0&h00&h00&hb7&h49&h78&h64&h00&hc0&h01&h00&h00&h37&h0";  // lower case
+    l[1] = "&H00&H00&H00&H00&H00&H00&H00&H00&H00&HFF&HC0&H00&H00&H00&H3F&H3";  // 1023, octave 7
+    l[2] = "";                                                                // empty line
+    l[3] = "&H00&H80&HC0&H00";                                                // short line
+    l[4] = std::string(kDefaultLine0) + "&H7 and more text after position 64";
+    l[5] = "&H00&H00&H00 200&H00&H00&H00&H00&H00&H00&HC0&H00  -1&H00&H20&H0";  // decimal windows
+    l[26] = "this 27th line is ignored";
+    EffectTable[2].modAttack = 9;
+    dir.write("E.SFX", bankText(l));
+    const EffectRecord def = EffectTable[0];
+    ASSERT_TRUE(loadBank("E.SFX"));
+    EXPECT_EQ(EffectTable[0], def);
+    EXPECT_EQ(EffectTable[1].frequencyNumber, 1023);
+    EXPECT_EQ(EffectTable[1].octave, 7);
+    EXPECT_EQ(EffectTable[1].channel, 3);
+    EXPECT_EQ(EffectTable[2], EffectRecord{});
+    EXPECT_EQ(EffectTable[3].modTremolo, 1);
+    EXPECT_EQ(EffectTable[3].carVibrato, 1);
+    EXPECT_EQ(EffectTable[3].octave, 0);
+    EXPECT_EQ(EffectTable[4], def);  // characters after position 64 are ignored
+    EXPECT_EQ(EffectTable[5].modAttenuation, 200);
+    EXPECT_EQ(EffectTable[5].modWaveForm, -1);
+}
+
+TEST_F(Bank, LineEndsOtherThanCrLf) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += std::string(i == 0 ? kDefaultLine0 : kZeroLine) + (i % 2 ? "\n" : "\r\n");
+    text += std::string(kDefaultLine0);  // the last line has no end at all
+    dir.write("L.SFX", text);
+    ASSERT_TRUE(loadBank("L.SFX"));
+    EXPECT_EQ(EffectTable[25], EffectTable[0]);
+}
+
+TEST_F(Bank, FailedLoadsLeaveTheTableAsItWas) {
+    EffectTable[7].carAttack = 3;
+    EffectRecord before[26];
+    std::copy(std::begin(EffectTable), std::end(EffectTable), before);
+    dir.write("SHORT.SFX", bankText(lines(25, kDefaultLine0)));
+    std::string why;
+    EXPECT_FALSE(loadBank("SHORT.SFX", &why));
+    EXPECT_EQ(why, "it has 25 of the 26 lines of a bank");
+    EXPECT_FALSE(loadBank("MISSING.SFX", &why));
+    EXPECT_EQ(why, "no such file");
+    mkdir(dir.file("D.SFX").c_str(), 0755);
+    EXPECT_FALSE(loadBank("D.SFX", &why));
+    EXPECT_EQ(why, "is a directory");
+    dir.write("HUGE.SFX", std::string(200000, 'x'));
+    EXPECT_FALSE(loadBank("HUGE.SFX", &why));
+    for (int n = 0; n < 26; ++n) EXPECT_EQ(EffectTable[n], before[n]);
+}
+
+TEST_F(Bank, NamesAreFoundWithoutRegardToCase) {
+    dir.write("boom.sfx", bankText(lines(26, kDefaultLine0)));
+    EXPECT_EQ(fileExists("BOOM.SFX"), 1);
+    EXPECT_EQ(fileExists("Boom.Sfx"), 1);
+    EXPECT_EQ(fileExists("BOOMS.SFX"), 0);
+    EXPECT_EQ(fileExists("*.SFX"), 1);
+    EXPECT_EQ(fileExists("B??M.SFX"), 1);
+    EXPECT_TRUE(loadBank("BOOM.SFX"));
+    EXPECT_EQ(EffectTable[25], EffectTable[0]);
+    // Saving under the upper-case name replaces the file rather than adding a twin.
+    ASSERT_TRUE(saveBank("BOOM.SFX"));
+    EXPECT_FALSE(dir.exists("BOOM.SFX") && dir.exists("boom.sfx") && dir.read("BOOM.SFX") != dir.read("boom.sfx"));
+    EXPECT_EQ(dosfsList().size(), 1u);
+}
+
+TEST_F(Bank, FailedSaveLeavesTheOldFile) {
+    std::string old = bankText(lines(26, kDefaultLine0));
+    dir.write("KEEP.SFX", old);
+    chmod(dir.path().c_str(), 0555);
+    std::string why;
+    bool saved = saveBank("KEEP.SFX", &why);
+    chmod(dir.path().c_str(), 0755);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(why, "permission denied");
+    }
+    EXPECT_FALSE(saveBank("BAD\"NAME.SFX", &why));
+    EXPECT_EQ(why, "the name is not allowed");
+    EXPECT_FALSE(saveBank("SUB/X.SFX", &why));
+    if (geteuid() != 0) EXPECT_EQ(dir.read("KEEP.SFX"), old);
+    EXPECT_EQ(dosfsList().size(), 1u);  // no temporary file left behind
+}

@@ -1,0 +1,12 @@
+// Each command adds itself to sfxtool's command line and runs from there.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+
+// A command's action returns the exit status.
+using CommandAction = std::function<int()>;
+void registerCommand(CLI::App* command, CommandAction action);
+
+void addRunCommand(CLI::App& app);
+void addInspectCommands(CLI::App& app);  // regs, show
