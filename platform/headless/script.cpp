@@ -170,9 +170,16 @@ bool ScriptPlayer::currentDone() {
         }
         return m.mouseReads > mouseReadsAt;
     case ScriptAction::Kind::keys: {
-        bool seen = m.keysTaken > keysTakenAt || m.flushes > flushesAt ||
-                    m.mouseReads + m.keyboardReads > readsAt + kKeyPatienceReads;
-        if (!seen) return false;
+        // A key is seen once the program has taken it (or emptied the buffer)
+        // and then read the mouse, so that the poll that took it has ended
+        // before the next action comes.
+        if (takenAtMouseReads == 0) {
+            if (m.keysTaken > keysTakenAt || m.flushes > flushesAt) takenAtMouseReads = m.mouseReads + 1;
+            else if (m.mouseReads + m.keyboardReads <= readsAt + kKeyPatienceReads) return false;
+            else takenAtMouseReads = 1;  // never read: count it as typed
+        }
+        if (m.mouseReads + 1 <= takenAtMouseReads) return false;
+        takenAtMouseReads = 0;
         if (++keyIndex >= a.keys.size()) return true;
         keysTakenAt = m.keysTaken;
         flushesAt = m.flushes;
@@ -192,6 +199,7 @@ void ScriptPlayer::apply() {
     const ScriptAction& a = s.actions[index];
     phase = 0;
     keyIndex = 0;
+    takenAtMouseReads = 0;
     mouseReadsAt = m.mouseReads;
     keysTakenAt = m.keysTaken;
     flushesAt = m.flushes;

@@ -62,5 +62,6 @@ private:
     uint64_t keysTakenAt = 0;
     uint64_t flushesAt = 0;
     uint64_t readsAt = 0;
+    uint64_t takenAtMouseReads = 0;
     int64_t waitUntil = 0;
 };

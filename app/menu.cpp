@@ -1,0 +1,3 @@
+#include "app/menu.h"
+
+void menuBarTest(int16_t) {}
