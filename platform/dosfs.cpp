@@ -281,6 +281,20 @@ std::string dosfsResolve(const std::string& name, bool* invalid) {
         if (e.dosName == u) return hostPath(e.hostName);
     for (const auto& e : entries)
         if (upper(e.hostName) == u) return hostPath(e.hostName);
+    // DOS cuts a longer name to 8.3 before it looks for it, as find-first
+    // does: "BOOMBOXXYZ.SFX" is BOOMBOXX.SFX; blanks at the end of either
+    // part are its padding.
+    std::string base, ext;
+    splitName(u, &base, &ext);
+    auto field = [](const std::string& part, size_t width) {
+        std::string f = part.substr(0, width);
+        while (!f.empty() && f.back() == ' ') f.pop_back();
+        return f;
+    };
+    std::string cut = field(base, 8) + (field(ext, 3).empty() ? "" : "." + field(ext, 3));
+    if (cut != u)
+        for (const auto& e : entries)
+            if (e.dosName == cut) return hostPath(e.hostName);
     return "";
 }
 
@@ -504,7 +518,9 @@ bool dosFindFirst(const std::string& pattern, uint16_t attributes) {
     searchMatches.clear();
     searchNext = 0;
     std::string p = withoutDrive(pattern);
-    if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return true;
+    // A path or a name holding NUL names no file of this directory, as the
+    // reader also finds.
+    if (p.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return true;
     // A name without wildcards also finds a long name written out in full
     // ("MY BOOM.SFX" finds "my boom.sfx", whose DOS name is an alias).
     bool wild = p.find_first_of("*?") != std::string::npos;

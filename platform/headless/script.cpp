@@ -98,6 +98,7 @@ bool parseScript(const std::string& text, Script* script, std::string* error) {
         std::istringstream words(rest);
         std::vector<std::string> w;
         for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;  // only blanks of other kinds (CR, form feed) and a comment
         int64_t n1 = 0, n2 = 0;
         if (verb == "move" || verb == "click") {
             if (w.size() < 3 || w.size() > (verb == "click" ? 4u : 3u))
