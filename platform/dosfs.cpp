@@ -308,8 +308,16 @@ int16_t dosOpenForReading(const std::string& name) {
     if (path.empty()) {
         lastError = invalid ? "the name is not allowed" : "no such file";
         struct stat st;
-        if (!invalid && lstat(hostPath(withoutDrive(name)).c_str(), &st) == 0)
+        if (!invalid && lstat(hostPath(withoutDrive(name)).c_str(), &st) == 0) {
             lastError = S_ISDIR(st.st_mode) ? "is a directory" : "not a plain file";
+            if (S_ISREG(st.st_mode)) {
+                // A plain file the listing left out: hidden, or in a
+                // directory that may not be listed.
+                lastError = "no such file";
+                if (DIR* dir = opendir(rootDirectory.c_str())) closedir(dir);
+                else lastError = reasonFor(errno);
+            }
+        }
         return -1;
     }
     int16_t h = allocateHandle();
@@ -401,9 +409,22 @@ int16_t dosCreate(const std::string& name) {
             lastError = "the name is not allowed";
             return -1;
         }
+    // A name that starts with "." would make a hidden file, which no listing
+    // shows and no Open finds again.
+    if (n[0] == '.') {
+        lastError = "the name is not allowed";
+        return -1;
+    }
     mode_t mode = 0666;
     if (target.empty()) {
         target = hostPath(n);
+        // What the listing leaves out under that name (a directory, a FIFO,
+        // a device) is not replaced.
+        struct stat st;
+        if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            lastError = S_ISDIR(st.st_mode) ? "is a directory" : "not a plain file";
+            return -1;
+        }
     } else {
         // Replace the file the name refers to; through a link, the file the
         // link points at, so the link stays.
@@ -416,7 +437,7 @@ int16_t dosCreate(const std::string& name) {
                 return -1;
             }
             if (access(target.c_str(), W_OK) != 0) {
-                lastError = "the file is read-only";
+                lastError = errno == EROFS ? reasonFor(errno) : "the file is read-only";
                 return -1;
             }
             mode = st.st_mode & 07777;

@@ -84,7 +84,8 @@ int runSfxtool(const std::string& args, std::string* out, std::string* err) {
     char errName[] = "/tmp/sfxtool-err-XXXXXX";
     int errFd = mkstemp(errName);
     if (errFd >= 0) close(errFd);
-    std::string cmd = std::string(SFXTOOL_PATH) + " " + args + " 2>" + errName;
+    // A command that hangs is killed after two minutes (status 124).
+    std::string cmd = "timeout -k 5 120 " + std::string(SFXTOOL_PATH) + " " + args + " 2>" + errName;
     FILE* p = popen(cmd.c_str(), "r");
     std::string o;
     std::array<char, 4096> buf;
