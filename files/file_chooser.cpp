@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "screen/dialog.h"
+#include "screen/box_style.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "sound/rounding.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int16_t kVisibleRows = 16;
-constexpr int16_t kBoxColour = 7;
-constexpr int16_t kLitColour = 15;
-constexpr int16_t kShadeColour = 8;
-constexpr int16_t kNameColour = 1;
-constexpr int16_t kBarColour = 6;
 
 // The names found, 1 to count; element 0 is not used.
 std::vector<std::string> fileNames;
@@ -30,14 +26,14 @@ float timeOfDaySeconds() { return static_cast<float>(dosTimeOfDay()) / 100.0f; }
 
 void drawEntries(int16_t top, int16_t rows) {
     for (int16_t k = 1; k <= rows; ++k)
-        drawText(12, static_cast<int16_t>(37 + 8 * (k - 1)), fileNames[top + k - 1], kNameColour);
+        drawText(12, static_cast<int16_t>(37 + 8 * (k - 1)), fileNames[top + k - 1], kBoxTextColour);
 }
 
 void drawRaisedButton(int16_t y1, int16_t y2) {
-    drawLine(118, y1, 129, y1, kLitColour);
-    drawLine(129, y1, 129, y2, kLitColour);
-    drawLine(118, y1, 118, y2, kShadeColour);
-    drawLine(118, y2, 129, y2, kShadeColour);
+    drawLine(118, y1, 129, y1, kBoxLitColour);
+    drawLine(129, y1, 129, y2, kBoxLitColour);
+    drawLine(118, y1, 118, y2, kBoxShadeColour);
+    drawLine(118, y2, 129, y2, kBoxShadeColour);
 }
 
 void blankNameField() { std::memset(searchRecord + kDtaNameOffset, ' ', kDtaNameSize); }
@@ -79,41 +75,41 @@ std::string chooseFile(const std::string& pattern) {
     std::vector<uint16_t> background(savedRectWords(129, B - 20 + 1));
     saveRect(5, 20, 133, B, background.data(), background.size());
     std::vector<uint16_t> bar(savedRectWords(103, 9));
-    fillBox(5, 20, 107, 28, kBarColour);
+    fillBox(5, 20, 107, 28, kBoxBarColour);
     saveRect(5, 20, 107, 28, bar.data(), bar.size());
 
-    fillBox(5, 20, 133, B, kBoxColour);
+    fillBox(5, 20, 133, B, kBoxFaceColour);
     drawText(13, 25, pattern, 4);
-    drawLine(5, 20, 133, 20, kLitColour);
-    drawLine(133, 20, 133, B, kLitColour);
-    drawLine(5, 20, 5, B, kShadeColour);
-    drawLine(5, B, 133, B, kShadeColour);
-    drawBox(119, 22, 129, 31, kLitColour);
-    drawLine(119, 22, 119, 31, kShadeColour);
-    drawLine(119, 31, 129, 31, kShadeColour);
+    drawLine(5, 20, 133, 20, kBoxLitColour);
+    drawLine(133, 20, 133, B, kBoxLitColour);
+    drawLine(5, 20, 5, B, kBoxShadeColour);
+    drawLine(5, B, 133, B, kBoxShadeColour);
+    drawBox(119, 22, 129, 31, kBoxLitColour);
+    drawLine(119, 22, 119, 31, kBoxShadeColour);
+    drawLine(119, 31, 129, 31, kBoxShadeColour);
     drawText(121, 22, "x", 0);
-    drawLine(10, 35, 114, 35, kShadeColour);
-    drawLine(114, 35, 114, static_cast<int16_t>(B - 4), kShadeColour);
-    drawLine(10, 35, 10, static_cast<int16_t>(B - 4), kLitColour);
-    drawLine(10, static_cast<int16_t>(B - 4), 114, static_cast<int16_t>(B - 4), kLitColour);
+    drawLine(10, 35, 114, 35, kBoxShadeColour);
+    drawLine(114, 35, 114, static_cast<int16_t>(B - 4), kBoxShadeColour);
+    drawLine(10, 35, 10, static_cast<int16_t>(B - 4), kBoxLitColour);
+    drawLine(10, static_cast<int16_t>(B - 4), 114, static_cast<int16_t>(B - 4), kBoxLitColour);
 
     bool scrollable = false;
     std::vector<uint16_t> track(savedRectWords(10, 10));
     std::vector<uint16_t> thumb(savedRectWords(10, 10));
     if (count > kVisibleRows) {
         drawRaisedButton(35, 42);
-        drawText(119, 36, std::string(1, '\x1E'), kBarColour);
-        drawLine(118, 44, 129, 44, kShadeColour);  // the track looks sunken
-        drawLine(129, 44, 129, 157, kShadeColour);
-        drawLine(118, 44, 118, 157, kLitColour);
-        drawLine(118, 157, 129, 157, kLitColour);
+        drawText(119, 36, std::string(1, '\x1E'), kBoxBarColour);
+        drawLine(118, 44, 129, 44, kBoxShadeColour);  // the track looks sunken
+        drawLine(129, 44, 129, 157, kBoxShadeColour);
+        drawLine(118, 44, 118, 157, kBoxLitColour);
+        drawLine(118, 157, 129, 157, kBoxLitColour);
         drawRaisedButton(159, 166);
-        drawText(119, 159, std::string(1, '\x1F'), kBarColour);
+        drawText(119, 159, std::string(1, '\x1F'), kBoxBarColour);
         saveRect(119, 45, 128, 54, track.data(), track.size());
-        drawLine(119, 45, 128, 45, kLitColour);
-        drawLine(128, 45, 128, 54, kLitColour);
-        drawLine(119, 45, 119, 54, kShadeColour);
-        drawLine(119, 54, 128, 54, kShadeColour);
+        drawLine(119, 45, 128, 45, kBoxLitColour);
+        drawLine(128, 45, 128, 54, kBoxLitColour);
+        drawLine(119, 45, 119, 54, kBoxShadeColour);
+        drawLine(119, 54, 128, 54, kBoxShadeColour);
         saveRect(119, 45, 128, 54, thumb.data(), thumb.size());
         scrollable = true;
     }
@@ -184,7 +180,7 @@ std::string chooseFile(const std::string& pattern) {
         default: break;
         }
         if (scrollable && redraw) {
-            fillBox(11, 36, 113, static_cast<int16_t>(B - 5), kBoxColour);
+            fillBox(11, 36, 113, static_cast<int16_t>(B - 5), kBoxFaceColour);
             drawEntries(top, kVisibleRows);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "screen/box_style.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 
@@ -10,7 +11,6 @@ namespace {
 constexpr int kFieldLength = 8;
 constexpr int16_t kFieldX = 166;
 constexpr int16_t kFieldY = 44;
-constexpr int16_t kBoxColour = 7;
 
 // The characters a name may hold: "!" to ")", "-", the digits, "@" and the
 // capitals, "^" to "{", "}" and "~".
@@ -34,7 +34,7 @@ std::string enterFileName(const std::string& givenName) {
     std::vector<uint16_t> background(savedRectWords(193, 43));
     saveRect(102, 20, 294, 62, background.data(), background.size());
 
-    fillBox(102, 20, 294, 62, kBoxColour);
+    fillBox(102, 20, 294, 62, kBoxFaceColour);
     drawLine(102, 20, 294, 20, 15);
     drawLine(294, 20, 294, 62, 15);
     drawLine(102, 20, 102, 62, 8);
@@ -49,7 +49,7 @@ std::string enterFileName(const std::string& givenName) {
     drawText(107, 25, " Enter name to save    ", 1);
 
     for (bool finished = false; !finished;) {
-        drawText(cursorX(previousCursor), kFieldY, "_", kBoxColour);
+        drawText(cursorX(previousCursor), kFieldY, "_", kBoxFaceColour);
         drawText(cursorX(cursor), kFieldY, "_", 1);
         previousCursor = cursor;
         drawText(kFieldX, kFieldY, field, 4);
@@ -62,7 +62,7 @@ std::string enterFileName(const std::string& givenName) {
         mouseService(kMouseHide);
         // Any input with the pointer on the close box closes the box.
         if (280 < MouseState.x && MouseState.x < 290 && 22 < MouseState.y && MouseState.y < 31) code = kKeyEsc;
-        drawText(kFieldX, kFieldY, field, kBoxColour);
+        drawText(kFieldX, kFieldY, field, kBoxFaceColour);
 
         if (code == kKeyBackspace || code == kKeyLeft) {
             --cursor;

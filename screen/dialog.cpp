@@ -2,16 +2,9 @@
 
 #include <vector>
 
+#include "screen/box_style.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
-
-namespace {
-constexpr int16_t kBarColour = 6;
-constexpr int16_t kBoxColour = 7;
-constexpr int16_t kTextColour = 1;
-constexpr int16_t kLitColour = 15;
-constexpr int16_t kShadeColour = 8;
-}  // namespace
 
 int16_t showDialog(const std::string* rows, int16_t n, int16_t x, int16_t y, int16_t initialRow) {
     flushKeyboard();  // a key pressed before the box appeared must not act on it
@@ -27,26 +20,26 @@ int16_t showDialog(const std::string* rows, int16_t n, int16_t x, int16_t y, int
     // The selection bar: a block of colour 6, put on a row with xor.
     std::vector<uint16_t> bar(savedRectWords(w - 7, 9));
     fillBox(static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 4), static_cast<int16_t>(x + w - 4),
-            static_cast<int16_t>(y + 13), kBarColour);
+            static_cast<int16_t>(y + 13), kBoxBarColour);
     saveRect(static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 4), static_cast<int16_t>(x + w - 4),
              static_cast<int16_t>(y + 12), bar.data(), bar.size());
 
     // An engraved frame: lit from the top right outside, the other way in.
-    fillBox(x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h), kBoxColour);
-    drawLine(x, y, static_cast<int16_t>(x + w), y, kLitColour);
-    drawLine(static_cast<int16_t>(x + w), y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h), kLitColour);
-    drawLine(x, y, x, static_cast<int16_t>(y + h), kShadeColour);
+    fillBox(x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h), kBoxFaceColour);
+    drawLine(x, y, static_cast<int16_t>(x + w), y, kBoxLitColour);
+    drawLine(static_cast<int16_t>(x + w), y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h), kBoxLitColour);
+    drawLine(x, y, x, static_cast<int16_t>(y + h), kBoxShadeColour);
     drawLine(x, static_cast<int16_t>(y + h), static_cast<int16_t>(x + w - 1), static_cast<int16_t>(y + h),
-             kShadeColour);
+             kBoxShadeColour);
     drawBox(static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 3), static_cast<int16_t>(x + w - 3),
-            static_cast<int16_t>(y + h - 3), kShadeColour);
+            static_cast<int16_t>(y + h - 3), kBoxShadeColour);
     drawLine(static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 3), static_cast<int16_t>(x + 3),
-             static_cast<int16_t>(y + h - 3), kLitColour);
+             static_cast<int16_t>(y + h - 3), kBoxLitColour);
     drawLine(static_cast<int16_t>(x + 3), static_cast<int16_t>(y + h - 3), static_cast<int16_t>(x + w - 3),
-             static_cast<int16_t>(y + h - 3), kLitColour);
+             static_cast<int16_t>(y + h - 3), kBoxLitColour);
 
     for (int16_t i = 1; i <= n; ++i)
-        drawText(static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 5 + 10 * (i - 1)), rows[i], kTextColour);
+        drawText(static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 5 + 10 * (i - 1)), rows[i], kBoxTextColour);
 
     mouseService(kMouseRead);
     int16_t selection = initialRow;
