@@ -248,9 +248,14 @@ void ScriptPlayer::step(bool keyboardRead) {
             return;
         }
         if (!started) {
-            // A screenshot is taken when the program next polls for input,
-            // so that it shows what the program made of the lines before.
-            if (s.actions[index].kind == ScriptAction::Kind::shot && !keyboardRead) return;
+            // A line starts when the program next polls for input (a poll
+            // reads the keyboard first), so that the program has finished
+            // with the line before, as a person would wait for it. While a
+            // button is held, a line may also start at a read of the mouse
+            // alone: that is how a drag goes on while the program waits for
+            // the release. A screenshot always waits for the poll.
+            bool polling = keyboardRead;
+            if (!polling && (m.mouseButtons == 0 || s.actions[index].kind == ScriptAction::Kind::shot)) return;
             started = true;
             apply();
             if (keyboardRead && s.actions[index].kind == ScriptAction::Kind::click) polledAtMouseReads = m.mouseReads + 1;

@@ -40,8 +40,9 @@ struct Script {
 bool parseScript(const std::string& text, Script* script, std::string* error);
 
 // Feeds a script to the machine: call step() before every mouse or keyboard
-// read. Each line takes effect at the read after the program has seen the
-// previous one. Once the last line has been seen, the machine is switched
+// read. Each line takes effect when the program next polls for input after
+// it has seen the previous one (while a button is held, at its next read of
+// the mouse, so that a drag goes on while the program waits for the release). Once the last line has been seen, the machine is switched
 // off (step() throws PowerOff) when the program next reads the keyboard,
 // that is when it polls for the next input.
 class ScriptPlayer {
