@@ -235,3 +235,60 @@ TEST(NameEntry, EditingRules) {
     runEditorScript(dir.path(), "", std::string(kSaveAs) + "type cd\nmove 285 26\nkey e\n");
     EXPECT_TRUE(dir.exists("CD.SFX"));
 }
+
+namespace {
+std::vector<uint8_t> openWith(int files, const std::string& keys) {
+    ScratchDir dir;
+    for (int i = 0; i < files; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "B%02d.SFX", i);
+        dir.write(name, bankText(defaultBank()));
+    }
+    EditorRun r = runEditorScript(dir.path(), "", std::string(kOpen) + keys + "shot a\n");
+    return r.shots.empty() ? std::vector<uint8_t>() : r.shots[0];
+}
+int at(const std::vector<uint8_t>& s, int x, int y) { return s[y * 640 + x]; }
+}  // namespace
+
+TEST(Open, BoxHeightArrowsAndThumb) {
+    for (int files : {1, 16, 17}) {
+        std::vector<uint8_t> s = openWith(files, "");
+        ASSERT_FALSE(s.empty());
+        int rows = std::min(files, 16);
+        int B = 8 * rows + 41;
+        EXPECT_EQ(at(s, 50, B), 8) << files;       // the bottom edge
+        EXPECT_EQ(at(s, 133, B - 1), 15) << files;  // the right edge
+        EXPECT_NE(at(s, 50, B + 1), 7) << files;    // nothing below the box
+        bool arrows = files > 16;
+        EXPECT_EQ(at(s, 123, 35) == 15, arrows) << files;  // the up button's top edge
+        if (files >= 16) EXPECT_EQ(at(s, 123, 166) == 8, arrows) << files;  // the down button's bottom edge
+    }
+    // 32 files: step 3.25; entry 3 puts the thumb at 51.5 -> 52, entry 7 at 64.5 -> 64.
+    struct Case {
+        const char* keys;
+        int thumbY;
+    } cases[] = {{"", 45}, {"key Down Down\n", 52}, {"key Down Down Down Down Down Down\n", 64}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> s = openWith(32, c.keys);
+        for (int x = 120; x <= 128; ++x) EXPECT_EQ(at(s, x, c.thumbY), 15) << c.keys << " x " << x;
+        EXPECT_EQ(at(s, 119, c.thumbY), 8) << c.keys;  // the left edge takes the corner
+        EXPECT_EQ(at(s, 119, c.thumbY + 9), 8) << c.keys;
+        EXPECT_EQ(at(s, 123, c.thumbY + 4), 7) << c.keys;
+        EXPECT_NE(at(s, 123, c.thumbY - 1), 15) << c.keys;
+    }
+}
+
+TEST(Open, LongAndLowerCaseNamesOpenThroughTheirDosNames) {
+    ScratchDir dir;
+    std::vector<std::string> b = defaultBank();
+    b[0] = std::string(kDefaultLine0).substr(0, 60) + "&H4";
+    dir.write("a very long bank name.sfx", bankText(b));
+    dir.write("boom.sfx", bankText(defaultBank()));
+    runEditorScript(dir.path(), "", std::string(kOpen) + "key Enter\n");
+    EXPECT_EQ(currentFileName, "AVERYL~1.SFX");
+    EXPECT_EQ(EffectTable[0].channel, 4);
+    // Saving goes back to the same file, not to a new one.
+    runEditorScript(dir.path(), "", std::string(kOpen) + "key Enter\nclick 530 270\n" + kSave);
+    EXPECT_NE(dir.read("a very long bank name.sfx").find("&H59"), std::string::npos);
+    EXPECT_FALSE(dir.exists("AVERYL~1.SFX"));
+}
