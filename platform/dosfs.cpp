@@ -505,8 +505,12 @@ bool dosFindFirst(const std::string& pattern, uint16_t attributes) {
     searchNext = 0;
     std::string p = withoutDrive(pattern);
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return true;
+    // A name without wildcards also finds a long name written out in full
+    // ("MY BOOM.SFX" finds "my boom.sfx", whose DOS name is an alias).
+    bool wild = p.find_first_of("*?") != std::string::npos;
+    std::string u = upper(p);
     for (const auto& e : dosfsList())
-        if (dosWildcardMatch(p, e.dosName)) searchMatches.push_back(e.dosName);
+        if (dosWildcardMatch(p, e.dosName) || (!wild && upper(e.hostName) == u)) searchMatches.push_back(e.dosName);
     return deliverNextMatch();
 }
 
