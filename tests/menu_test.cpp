@@ -42,7 +42,7 @@ TEST(Quit, YesSilencesAndEndsNoReturns) {
     for (size_t i = 15; i < w.size(); ++i) EXPECT_EQ(w[i].value, 0);
 
     EditorRun no = runEditorScript(dir.path(), "", std::string("shot a\n") + kQuit + "key Enter\nshot b\n" + kQuit +
-                                                       "key Esc\nshot c\n" + kQuit + "click 570 50\nclick 570 40\nshot d\n");
+                                                       "key Esc\nshot c\n" + kQuit + "click 570 40\nshot d\n");
     EXPECT_FALSE(no.ended);
     EXPECT_EQ(chipWrites(no.ports).size(), 15u);
     expectSameScreen(no, 0, 1);

@@ -248,6 +248,9 @@ void ScriptPlayer::step(bool keyboardRead) {
             return;
         }
         if (!started) {
+            // A screenshot is taken when the program next polls for input,
+            // so that it shows what the program made of the lines before.
+            if (s.actions[index].kind == ScriptAction::Kind::shot && !keyboardRead) return;
             started = true;
             apply();
             if (keyboardRead && s.actions[index].kind == ScriptAction::Kind::click) polledAtMouseReads = m.mouseReads + 1;

@@ -9,7 +9,8 @@
 //                       Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1-F10)
 //   type TEXT           the characters of TEXT (to the end of the line)
 //   wait MS             MS milliseconds of virtual time pass
-//   shot FILE.png       a screenshot of the screen at this moment
+//   shot FILE.png       a screenshot of the screen as it is when the program
+//                       next polls for input
 // "#" starts a comment (in a type line only at the start of the line).
 #pragma once
 
