@@ -21,7 +21,7 @@ namespace {
 
 bool onScreen(int32_t x, int32_t y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 
-uint8_t& pixelAt(int32_t x, int32_t y) { return displayPixels()[y * kScreenWidth + x]; }
+uint8_t& pixelAt(uint8_t* screen, int32_t x, int32_t y) { return screen[y * kScreenWidth + x]; }
 
 uint8_t colourIndex(int16_t colour) { return static_cast<uint8_t>(colour & 15); }
 
@@ -38,11 +38,12 @@ void traceLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t colour, u
     const int32_t dy = std::abs(y2 - y1);
     const int32_t step = y2 >= y1 ? 1 : -1;
     const uint8_t c = colourIndex(colour);
+    uint8_t* const screen = displayPixels();
     int bit = 15;
     int32_t x = x1, y = y1;
     auto plot = [&] {
         if ((style >> bit) & 1) {
-            if (onScreen(x, y)) pixelAt(x, y) = c;
+            if (onScreen(x, y)) pixelAt(screen, x, y) = c;
         }
         bit = bit == 0 ? 15 : bit - 1;
     };
@@ -82,8 +83,9 @@ void fillClipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t colour)
     int32_t top = std::max(std::min(y1, y2), 0);
     int32_t bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
     const uint8_t c = colourIndex(colour);
+    uint8_t* const screen = displayPixels();
     for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = left; x <= right; ++x) pixelAt(x, y) = c;
+        for (int32_t x = left; x <= right; ++x) pixelAt(screen, x, y) = c;
 }
 
 int32_t rowBytes(int32_t w) { return (w + 7) / 8; }
@@ -116,7 +118,8 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 void floodFill(int16_t seedX, int16_t seedY, int16_t colour) {
     lastPoint = {seedX, seedY};
     const uint8_t c = colourIndex(colour);
-    if (!onScreen(seedX, seedY) || pixelAt(seedX, seedY) == c) return;
+    uint8_t* const screen = displayPixels();
+    if (!onScreen(seedX, seedY) || pixelAt(screen, seedX, seedY) == c) return;
 
     struct Span {
         int16_t y, left, right;
@@ -125,9 +128,9 @@ void floodFill(int16_t seedX, int16_t seedY, int16_t colour) {
     // Colours the run of non-border pixels of row y through x and notes it.
     auto takeRun = [&](int32_t x, int32_t y) {
         int32_t left = x, right = x;
-        while (left > 0 && pixelAt(left - 1, y) != c) --left;
-        while (right < kScreenWidth - 1 && pixelAt(right + 1, y) != c) ++right;
-        for (int32_t i = left; i <= right; ++i) pixelAt(i, y) = c;
+        while (left > 0 && pixelAt(screen, left - 1, y) != c) --left;
+        while (right < kScreenWidth - 1 && pixelAt(screen, right + 1, y) != c) ++right;
+        for (int32_t i = left; i <= right; ++i) pixelAt(screen, i, y) = c;
         pending.push_back({static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(right)});
         return right;
     };
@@ -138,7 +141,7 @@ void floodFill(int16_t seedX, int16_t seedY, int16_t colour) {
         for (int32_t ny : {s.y - 1, s.y + 1}) {
             if (ny < 0 || ny >= kScreenHeight) continue;
             for (int32_t x = s.left; x <= s.right; ++x)
-                if (pixelAt(x, ny) != c) x = takeRun(x, ny);
+                if (pixelAt(screen, x, ny) != c) x = takeRun(x, ny);
         }
     }
 }
@@ -172,11 +175,12 @@ bool saveRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t* array, s
     bytes[2] = static_cast<uint8_t>(h & 0xFF);
     bytes[3] = static_cast<uint8_t>(h >> 8);
     const int32_t rb = rowBytes(w);
+    uint8_t* const screen = displayPixels();
     for (int32_t r = 0; r < h; ++r) {
         uint8_t* row = bytes + 4 + r * 4 * rb;
         for (int32_t i = 0; i < 4 * rb; ++i) row[i] = 0;
         for (int32_t i = 0; i < w; ++i) {
-            const uint8_t colour = pixelAt(left + i, top + r);
+            const uint8_t colour = pixelAt(screen, left + i, top + r);
             const uint8_t mask = static_cast<uint8_t>(0x80 >> (i % 8));
             for (int p = 0; p < 4; ++p)
                 if ((colour >> p) & 1) row[p * rb + i / 8] |= mask;
@@ -194,6 +198,7 @@ bool restoreRect(int16_t x, int16_t y, const uint16_t* array, RestoreMode mode) 
     if (w < 1 || h < 1 || !onScreen(x, y) || !onScreen(x + w - 1, y + h - 1)) return false;
 
     const int32_t rb = rowBytes(w);
+    uint8_t* const screen = displayPixels();
     for (int32_t r = 0; r < h; ++r) {
         const uint8_t* row = bytes + 4 + r * 4 * rb;
         for (int32_t i = 0; i < w; ++i) {
@@ -201,7 +206,7 @@ bool restoreRect(int16_t x, int16_t y, const uint16_t* array, RestoreMode mode) 
             uint8_t colour = 0;
             for (int p = 0; p < 4; ++p)
                 if (row[p * rb + i / 8] & mask) colour |= static_cast<uint8_t>(1 << p);
-            uint8_t& pixel = pixelAt(x + i, y + r);
+            uint8_t& pixel = pixelAt(screen, x + i, y + r);
             pixel = mode == RestoreMode::copy ? colour : static_cast<uint8_t>(pixel ^ colour);
         }
     }

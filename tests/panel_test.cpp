@@ -113,6 +113,24 @@ TEST(PanelAtStartUp, ShowsEffectZeroOfTheBankOnTheCommandLine) {
     expectPanelShows(run.screen, EffectTable[0], 0);
 }
 
+TEST(PanelAtStartUp, HandEditedBankShowsFullBarsAndTrueNumbers) {
+    // Effect 0 with attenuation &HC8 (200), wave form -1 and channel 9999.
+    std::string line = kDefaultLine0;
+    line.replace(12, 4, "&HC8");
+    line.replace(48, 4, "-1  ");
+    line.replace(60, 3, "9999");
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = line;
+    ScratchDir dir;
+    dir.write("ODD.SFX", bankText(lines));
+    EditorRun run = runEditorScript(dir.path(), "odd", "");
+    ASSERT_EQ(EffectTable[0].modAttenuation, 200);
+    ASSERT_EQ(EffectTable[0].modWaveForm, -1);
+    ASSERT_EQ(EffectTable[0].channel, 9999);
+    expectPanelShows(run.screen, EffectTable[0], 0);
+    initEffectTable();
+}
+
 class Panel : public ::testing::Test {
 protected:
     void SetUp() override {
