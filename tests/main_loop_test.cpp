@@ -198,7 +198,7 @@ TEST(MainLoop, FxNumberSelectsWithoutPlaying) {
 TEST(PollInput, KeysAndButtons) {
     HeadlessBackend m;
     useBackend(&m);
-    m.onInputRequest = [] {};
+    m.onInputRequest = [](bool) {};
     m.pushKey('a', 0x1E);
     m.mouseButtons = 1;
     EXPECT_EQ(pollInput(), 1);  // the button wins and the key is lost
