@@ -12,14 +12,16 @@
 
 namespace {
 
-// Reads a script of these actions needs at most: a key the program never
-// takes is given up after a few thousand reads, and a wait passes at 2 ms a
+// Reads a script of these actions needs at most, when the program polls (a
+// keyboard read, then a mouse read): a key or a click the program does not
+// take is given up after a few thousand polls, and a wait passes at 2 ms a
 // poll.
 uint64_t readBudget(const Script& s) {
     uint64_t reads = 16;
     for (const auto& a : s.actions) {
         reads += 16;
-        if (a.kind == ScriptAction::Kind::keys) reads += 2100 * a.keys.size();
+        if (a.kind == ScriptAction::Kind::keys) reads += 4200 * a.keys.size();
+        if (a.kind == ScriptAction::Kind::click) reads += 4200;
         if (a.kind == ScriptAction::Kind::wait) reads += static_cast<uint64_t>(a.ms);
     }
     return reads;
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptPlayer player(machine, script);
     int shots = 0;
     player.onShot = [&](const std::string&) { ++shots; };
-    machine.onInputRequest = [&] { player.step(); };
+    machine.onInputRequest = [&](bool keyboard) { player.step(keyboard); };
     uint64_t reads = 0;
     bool off = false;
     try {
