@@ -1,11 +1,19 @@
 # The two commands a new user needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The same tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+ASAN_BUILD ?= build-asan
 # The libFuzzer targets (clang, ASan, UBSan) and how long each one runs.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# The random-input soak of the whole editor (under the sanitizers).
+SEED ?= 1
+STEPS ?= 1000000
+# What `make test` runs of the last two.
+TEST_FUZZ_SECONDS ?= 20
+TEST_SOAK_STEPS ?= 200000
 
-.PHONY: all deps configure build run test clean fuzz fuzz-build
+.PHONY: all deps configure build run test clean asan-build asan-test fuzz fuzz-build soak
 
 all: build
 
@@ -21,8 +29,24 @@ build: configure
 run: build
 	./$(BUILD)/sfxed $(ARGS)
 
+# The tests; then the same under the sanitizers; then each fuzz target for a
+# short while; then a bounded soak under the sanitizers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory asan-test
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) --no-print-directory soak STEPS=$(TEST_SOAK_STEPS)
+
+# Without the desktop backend: the sanitizers look at the system's own code
+# and the headless machine.
+asan-build: deps
+	@if [ ! -f $(ASAN_BUILD)/build.ninja ]; then cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSFXED_SANITIZE=ON -DSFXED_WITH_SDL=OFF; fi
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# The soak of ctest is left to the soak target below.
+asan-test: asan-build
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^soak$$'
 
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then cmake -S . -B $(FUZZ_BUILD) -G Ninja \
@@ -34,5 +58,9 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# STEPS random actions from SEED; a failure prints the command that repeats it.
+soak: asan-build
+	./$(ASAN_BUILD)/sfxsoak --seed $(SEED) --steps $(STEPS)
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
