@@ -95,7 +95,8 @@ bool saveBank(const std::string& name, std::string* reason) {
 }
 
 int fileExists(const std::string& name) {
-    uint8_t area[44] = {};
+    // The transfer area stays set after the call, so it must outlive it.
+    static uint8_t area[44];
     dosSetDiskTransferArea(area);
     bool carry = dosFindFirst(name, 0);
     return carry ? 0 : 1;

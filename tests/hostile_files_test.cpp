@@ -32,6 +32,7 @@
 #include "files/bank_file.h"
 #include "platform/dosfs.h"
 #include "platform/headless/headless.h"
+#include "screen_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -467,4 +468,104 @@ TEST_F(Hostile, StartUpWithABankThatCannotBeRead) {
         EXPECT_EQ(got.text, std::string(c.console) + "||start values") << c.tail;
     }
     EXPECT_EQ(dir.read("SHORT.SFX"), bankText(std::vector<std::string>(25, kDefaultLine0)));
+}
+
+namespace {
+
+const char* kOpen = "click 10 5\n";
+const char* kSave = "click 60 5\n";
+const char* kSaveAs = "click 120 5\n";
+
+// The two text rows of the editor's message box at (x, 20) as the shot
+// shows them: "" when both are there in the box's text colour, else what
+// is missing.
+std::string messageShown(const std::vector<uint8_t>& shot, int x, const std::string& first, const std::string& second) {
+    std::string missing;
+    const std::string rows[2] = {" " + first + " ", " " + second + " "};
+    for (int i = 0; i < 2; ++i)
+        for (const Pixel& p : glyphPixels(x + 5, 25 + 10 * i, rows[i]))
+            if (pixelOf(shot, p.first, p.second) != 1) {
+                missing += "[" + rows[i] + "]";
+                break;
+            }
+    return missing;
+}
+
+}  // namespace
+
+TEST_F(Hostile, OpenOfABankThatCannotBeReadSaysWhyAndKeepsTheBank) {
+    dir.write("GOOD.SFX", validBank());
+    symlink("LOOP.SFX", dir.file("LOOP.SFX").c_str());
+    dir.write("SHORT.SFX", bankText(std::vector<std::string>(25, kDefaultLine0)));
+    ASSERT_TRUE(writeSparse(dir.file("SPARSE.SFX"), ""));
+    struct Case {
+        int row;  // in the chooser, sorted by name
+        const char* name;
+        const char* reason;
+    } cases[] = {{2, "LOOP.SFX", "too many levels of symbolic links"},
+                 {3, "SHORT.SFX", "it has 25 of the 26 lines of a bank"},
+                 {4, "SPARSE.SFX", "a line is far too long for a bank file"}};
+    for (const auto& c : cases) {
+        std::string script = std::string("shot before\n") + kOpen;
+        for (int i = 1; i < c.row; ++i) script += "key Down\n";
+        script += "key Enter\nshot message\nkey Enter\nshot after\n";
+        EditorRun r = runEditorScript(dir.path(), "good", script);
+        ASSERT_EQ(r.shots.size(), 3u) << c.name;
+        EXPECT_EQ(messageShown(r.shots[1], 8, std::string("Cannot load ") + c.name, c.reason), "") << c.name;
+        EXPECT_TRUE(r.shots[0] == r.shots[2]) << c.name << ": the screen is not as before";
+        EXPECT_EQ(currentFileName, "GOOD.SFX") << c.name;
+        EXPECT_EQ(EffectTable[5].carAttack, 7) << c.name;
+    }
+}
+
+TEST_F(Hostile, SaveAndSaveAsThatFailSayWhyAndLoseNothing) {
+    dir.write("OLD.SFX", validBank());
+    mkdir(dir.file("DIR.SFX").c_str(), 0755);
+    ASSERT_EQ(mkfifo(dir.file("PIPE.SFX").c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::string script;  // after start-up with OLD.SFX; "shot message" while the box shows
+        int x;
+        std::string first, second;
+        enum { plain, fileSizeLimit, readOnlyMount } how;
+    } cases[] = {
+        {"Save As a name with a double quote", std::string(kSaveAs) + "key Backspace Backspace Backspace\ntype A\"B\nkey Enter\n", 102,
+         "A\"B.SFX",
+         "That name is not allowed", Case::plain},
+        {"Save As the name of a directory", std::string(kSaveAs) + "key Backspace Backspace Backspace\ntype DIR\nkey Enter\n",
+         102, "Cannot save DIR.SFX", "is a directory", Case::plain},
+        {"Save As the name of a FIFO", std::string(kSaveAs) + "key Backspace Backspace Backspace\ntype PIPE\nkey Enter\n",
+         102, "Cannot save PIPE.SFX", "not a plain file", Case::plain},
+        {"Save onto a full disk", kSave, 55, "Cannot save OLD.SFX", "the file is too large", Case::fileSizeLimit},
+        {"Save on a read-only disk", kSave, 55, "Cannot save OLD.SFX", "the disk is read-only", Case::readOnlyMount},
+    };
+    for (const auto& c : cases) {
+        // Each in a child: the limits and mounts go with it.
+        ChildOutcome got = inChild(
+            [&] {
+                if (c.how == Case::fileSizeLimit) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{1000, 1000};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                if (c.how == Case::readOnlyMount &&
+                    (mount(dir.path().c_str(), dir.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                     mount(nullptr, dir.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
+                    return std::string("skip: no read-only bind mount: ") + std::strerror(errno);
+                EditorRun r = runEditorScript(dir.path(), "old", "shot before\n" + c.script + "shot message\nkey Enter\nshot after\n");
+                if (r.shots.size() != 3) return std::string("the script did not run to its end");
+                std::string answer = messageShown(r.shots[1], c.x, c.first, c.second);
+                if (!(r.shots[0] == r.shots[2])) answer += " the screen is not as before";
+                if (currentFileName != "OLD.SFX") answer += " the file name became " + currentFileName;
+                return answer.empty() ? std::string("ok") : answer;
+            },
+            ChildAs::root, c.how == Case::readOnlyMount);
+        if (got.text.rfind("skip:", 0) == 0) {
+            std::printf("[ SKIPPED  ] %s: %s\n", c.what, got.text.c_str());
+            continue;
+        }
+        EXPECT_EQ(got.text, "ok") << c.what;
+        EXPECT_EQ(dir.read("OLD.SFX"), validBank()) << c.what;
+        EXPECT_EQ(allNames(), (std::vector<std::string>{"DIR.SFX", "OLD.SFX", "PIPE.SFX"})) << c.what;
+    }
 }

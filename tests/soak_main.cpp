@@ -593,6 +593,10 @@ void Soak::onInput(bool) {
         active = false;
         ++stats.actions;
         if (stats.actions % 1000 == 0) checkDirectory("a periodic check");
+        if (opt.steps >= 100000 && stats.actions % (opt.steps / 10) == 0)
+            std::printf("sfxsoak: %llu of %llu actions\n", static_cast<unsigned long long>(stats.actions),
+                        static_cast<unsigned long long>(opt.steps));
+        std::fflush(stdout);
     }
 }
 
@@ -812,6 +816,9 @@ int Soak::run() {
                   static_cast<unsigned long long>(opt.seed));
     int status = 0;
     auto started = std::chrono::steady_clock::now();
+    std::printf("sfxsoak: seed %llu, %llu actions, in %s\n", static_cast<unsigned long long>(opt.seed),
+                static_cast<unsigned long long>(opt.steps), dir.c_str());
+    std::fflush(stdout);
     try {
         fillDirectory(dir, rng);
         expected = snapshot(dir);
