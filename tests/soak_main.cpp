@@ -317,6 +317,7 @@ struct Options {
     uint64_t steps = 10000;
     bool keep = false;
     bool fullDisk = false;
+    bool empty = false;
     bool verbose = false;
 };
 
@@ -789,10 +790,10 @@ void Soak::setRepeatLine() {
 std::string randomTail(std::mt19937_64& rng, const DirectoryState& files) {
     unsigned p = static_cast<unsigned>(rng() % 10);
     if (p < 4) return "";
-    if (p < 8) {
-        std::vector<std::string> names;
-        for (const auto& [n, what] : files)
-            if (n[0] != '.') names.push_back(n);
+    std::vector<std::string> names;
+    for (const auto& [n, what] : files)
+        if (n[0] != '.') names.push_back(n);
+    if (p < 8 && !names.empty()) {
         std::string n = names[rng() % names.size()];
         if (rng() % 2)
             for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -820,7 +821,7 @@ int Soak::run() {
                 static_cast<unsigned long long>(opt.steps), dir.c_str());
     std::fflush(stdout);
     try {
-        fillDirectory(dir, rng);
+        if (!opt.empty) fillDirectory(dir, rng);
         expected = snapshot(dir);
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (notifyFd < 0 || inotify_add_watch(notifyFd, dir.c_str(),
@@ -932,14 +933,17 @@ int main(int argc, char** argv) {
             o.keep = true;
         } else if (a == "--full-disk") {
             o.fullDisk = true;
+        } else if (a == "--empty") {
+            o.empty = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {
             std::fprintf(stderr,
-                         "usage: sfxsoak [--seed N] [--steps N] [--full-disk] [--keep] [--verbose]\n"
+                         "usage: sfxsoak [--seed N] [--steps N] [--full-disk] [--empty] [--keep] [--verbose]\n"
                          "  Drives the editor with N random user actions (default 10000) from the seed\n"
-                         "  (default 1) and checks the screen and the files after each; --full-disk makes\n"
-                         "  every save fail; --keep keeps the directory it worked in.\n");
+                         "  (default 1) and checks the screen and the files after each. --full-disk makes\n"
+                         "  every save fail, --empty starts in an empty directory, --keep keeps the\n"
+                         "  directory it worked in, --verbose lists every action.\n");
             return 2;
         }
     }
