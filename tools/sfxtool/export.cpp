@@ -105,7 +105,7 @@ int runWavAll(const WavOptions& o) {
     bool failed = false;
     renderEach(writes, skip, o.emulator, o.rate, o.seconds, [&](int n, EffectSound& sound) {
         if (progress) {
-            std::fprintf(stderr, "\rsfxtool wav: effect %d of %d", n + 1, kEffectCount);
+            std::fprintf(stderr, "\rsfxtool wav: effect %d (%d of %d)", n, n + 1, kEffectCount);
             std::fflush(stderr);
         }
         if (!sound.heard) {
