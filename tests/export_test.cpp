@@ -626,6 +626,8 @@ TEST_F(Export, FailuresAreOneLineWithTheirStatus) {
         {"dro " + b + " x o.dro", 2, ""},
         {"vgm " + b + " -1 o.vgm", 2, ""},
         {"wav " + b + " 0 o.wav --seconds 0", 2, ""},
+        {"dro " + b + " 0 o.dro --seconds nan", 2, ""},
+        {"vgm " + b + " 0 o.vgm --seconds 601", 2, ""},
         {"wav " + b + " 0 o.wav --rate 10", 2, ""},
         {"wav " + b + " 0 o.wav --emulator opl", 2, ""},
         {"sbi " + b, 2, ""},

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -302,7 +303,16 @@ int runHeader(const HeaderOptions& o) {
 
 void addExportCommands(CLI::App& app) {
     const std::string lengthHelp = "Length in seconds (default: until the sound has been silent for 0.1 s, at most 10 s)";
-    auto lengthCheck = CLI::Range(0.001, kLongestSeconds);
+    // Like CLI::Range, but a "nan" is refused too.
+    CLI::Validator lengthCheck(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(v >= 0.001 && v <= kLongestSeconds))
+                return "the length must be a number of seconds from 0.001 to 600, not " + text;
+            return "";
+        },
+        "SECONDS in [0.001 - 600]");
 
     static WavOptions wav;
     CLI::App* w = app.add_subcommand("wav", "Render an effect as the editor plays it to a 16-bit mono WAV file");
