@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -408,6 +409,10 @@ DosLineResult dosReadLine(int16_t handle, char* buffer, size_t capacity, size_t*
 }
 
 int16_t dosCreate(const std::string& name) {
+    // Under a file size limit the kernel ends a process whose write goes
+    // past it (SIGXFSZ), and the bank in memory would go with it; ignored,
+    // the write fails with EFBIG and the save reports it.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool invalid = false;
     std::string target = dosfsResolve(name, &invalid);
     if (invalid) {

@@ -389,9 +389,10 @@ TEST_F(Hostile, ASaveOnAReadOnlyFileSystem) {
 
 TEST_F(Hostile, ASaveThatRunsOutOfSpace) {
     dir.write("OLD.SFX", validBank());
-    // A file size limit: the write fails with EFBIG once SIGXFSZ is ignored.
+    // A file size limit: the kernel would end the program at the write past
+    // it (SIGXFSZ, with the bank unsaved); the save must fail with EFBIG.
     ChildOutcome got = inChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         EffectTable[0].modAttack = 1;
@@ -544,7 +545,7 @@ TEST_F(Hostile, SaveAndSaveAsThatFailSayWhyAndLoseNothing) {
         ChildOutcome got = inChild(
             [&] {
                 if (c.how == Case::fileSizeLimit) {
-                    signal(SIGXFSZ, SIG_IGN);
+                    signal(SIGXFSZ, SIG_DFL);
                     rlimit limit{1000, 1000};
                     setrlimit(RLIMIT_FSIZE, &limit);
                 }
