@@ -1,0 +1,80 @@
+#include "platform/sdl/sdl_screen.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace {
+
+// The arrow: B the black outline, W the white inside, blank see-through.
+const char* const kPointerShape[kPointerHeight] = {
+    "B           ",
+    "BB          ",
+    "BWB         ",
+    "BWWB        ",
+    "BWWWB       ",
+    "BWWWWB      ",
+    "BWWWWWB     ",
+    "BWWWWWWB    ",
+    "BWWWWWWWB   ",
+    "BWWWWWWWWB  ",
+    "BWWWWWWWWWB ",
+    "BWWWWWWBBBBB",
+    "BWWWBWWB    ",
+    "BWWBBWWB    ",
+    "BWB  BWWB   ",
+    "BB   BWWB   ",
+    "B     BWWB  ",
+    "      BWWB  ",
+    "       BB   ",
+};
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t paletteColour(int index) {
+    const uint8_t* rgb = kVgaPalette[index & 15];
+    return kOpaque | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+}  // namespace
+
+int windowScaleForDesktop(int usableWidth, int usableHeight) {
+    int scale = std::min(usableWidth / kScreenWidth, usableHeight / kScreenHeight);
+    return std::clamp(scale, 1, kMaxWindowScale);
+}
+
+int ScreenLayout::width() const { return kScreenWidth * scale; }
+int ScreenLayout::height() const { return kScreenHeight * scale; }
+
+ScreenLayout layoutInWindow(int drawableWidth, int drawableHeight) {
+    int scale = std::max(1, std::min(drawableWidth / kScreenWidth, drawableHeight / kScreenHeight));
+    // Halves rounded down on both sides keep a one-pixel surplus on the
+    // right or at the bottom.
+    return {scale, (drawableWidth - kScreenWidth * scale) / 2, (drawableHeight - kScreenHeight * scale) / 2};
+}
+
+ScreenPosition windowPointToScreen(const ScreenLayout& layout, int px, int py) {
+    auto toScreen = [&](int p, int origin, int limit) {
+        return static_cast<int16_t>(std::clamp((p - origin) / layout.scale, 0, limit - 1));
+    };
+    return {toScreen(px, layout.x, kScreenWidth), toScreen(py, layout.y, kScreenHeight)};
+}
+
+void composeScreenImage(const uint8_t* indices, bool showPointer, int pointerX, int pointerY, uint32_t* argb) {
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = paletteColour(i);
+    const int count = kScreenWidth * kScreenHeight;
+    for (int i = 0; i < count; ++i) argb[i] = colours[indices[i] & 15];
+    if (!showPointer) return;
+    for (int row = 0; row < kPointerHeight; ++row) {
+        int y = pointerY + row;
+        if (y < 0 || y >= kScreenHeight) continue;
+        for (int col = 0; col < kPointerWidth; ++col) {
+            int x = pointerX + col;
+            if (x < 0 || x >= kScreenWidth) continue;
+            char c = kPointerShape[row][col];
+            if (c == 'B') argb[y * kScreenWidth + x] = colours[0];
+            if (c == 'W') argb[y * kScreenWidth + x] = colours[15];
+        }
+    }
+}
