@@ -58,22 +58,37 @@ TEST(SdlScreen, WindowPointsMapToScreenPixels) {
 TEST(SdlScreen, ImageShowsThePaletteAndThePointerCutAtTheEdge) {
     std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % 16);
-    std::vector<uint32_t> plain(indices.size()), withPointer(indices.size());
-    composeScreenImage(indices.data(), false, 0, 0, plain.data());
-    EXPECT_EQ(plain[1], 0xFF0000AAu);   // blue
-    EXPECT_EQ(plain[6], 0xFFAA5500u);   // brown
-    EXPECT_EQ(plain[14], 0xFFFFFF55u);  // yellow
+    uint32_t colours[16];
+    paletteArgb(colours);
+    EXPECT_EQ(colours[1], 0xFF0000AAu);   // blue
+    EXPECT_EQ(colours[6], 0xFFAA5500u);   // brown
+    EXPECT_EQ(colours[14], 0xFFFFFF55u);  // yellow
+    auto compose = [&](bool pointer, int x, int y) {
+        std::vector<uint32_t> image(indices.size());
+        composeScreenRows(indices.data(), colours, pointer, x, y, 0, kScreenHeight - 1, image.data());
+        return image;
+    };
+    std::vector<uint32_t> plain = compose(false, 0, 0);
+    EXPECT_EQ(plain[17], colours[1]);
 
     // Only the tip of a pointer at the bottom right corner is on the screen.
-    composeScreenImage(indices.data(), true, 639, 479, withPointer.data());
+    std::vector<uint32_t> withPointer = compose(true, 639, 479);
     size_t changed = 0;
     for (size_t i = 0; i < plain.size(); ++i) changed += plain[i] != withPointer[i];
-    EXPECT_EQ(withPointer[479 * 640 + 639], 0xFF000000u);
+    EXPECT_EQ(withPointer[479 * 640 + 639], colours[0]);
     EXPECT_LE(changed, 1u);
 
     // In the open, the arrow has a black outline and a white inside.
-    composeScreenImage(indices.data(), true, 100, 100, withPointer.data());
-    EXPECT_EQ(withPointer[100 * 640 + 100], 0xFF000000u);
-    EXPECT_EQ(withPointer[105 * 640 + 101], 0xFFFFFFFFu);
+    withPointer = compose(true, 100, 100);
+    EXPECT_EQ(withPointer[100 * 640 + 100], colours[0]);
+    EXPECT_EQ(withPointer[105 * 640 + 101], colours[15]);
     EXPECT_EQ(withPointer[100 * 640 + 101], plain[100 * 640 + 101]);  // beside the tip: see-through
+
+    // A band of rows leaves the others alone, the pointer's part in it too.
+    std::vector<uint32_t> band(indices.size(), 0x12345678u);
+    composeScreenRows(indices.data(), colours, true, 100, 100, 105, 106, band.data());
+    EXPECT_EQ(band[104 * 640 + 101], 0x12345678u);
+    EXPECT_EQ(band[105 * 640 + 101], colours[15]);
+    EXPECT_EQ(band[106 * 640 + 300], plain[106 * 640 + 300]);
+    EXPECT_EQ(band[107 * 640 + 101], 0x12345678u);
 }

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,9 +11,13 @@ namespace {
 // The window is brought up to date at most this often (about 60 times a
 // second).
 constexpr uint64_t kFrameMs = 16;
-// A read of the mouse or the keyboard that finds nothing new waits this
-// long for the next event; an event ends the wait at once.
-constexpr int kIdleWaitMs = 4;
+// A read of the mouse that finds nothing new waits this long for the next
+// event, and longer once nothing has happened for a second. An event ends
+// the wait at once, so a click is seen as it comes; while the program
+// waits here nothing else can change the screen.
+constexpr int kIdleWaitMs = 10;
+constexpr int kLongIdleWaitMs = 50;
+constexpr uint64_t kLongIdleAfterMs = 1000;
 // Reads of the time of day closer together than this are a waiting loop:
 // each such read sleeps a millisecond first.
 constexpr auto kQuickTimeReads = std::chrono::milliseconds(2);
@@ -35,12 +40,16 @@ SdlBackend::SdlBackend()
 
 SdlBackend::~SdlBackend() {
     desktopSound.reset();
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    if (scaled) SDL_FreeSurface(scaled);
     if (window) SDL_DestroyWindow(window);
 }
 
 bool SdlBackend::openWindow(std::string* error) {
+    // On X the picture goes to the server as a shared memory image; SDL
+    // would otherwise start an OpenGL driver for it, which costs more than
+    // the whole rest of the start-up where that driver renders in software.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kScreenWidth, kScreenHeight};
     int scale = windowScaleForDesktop(usable.w, usable.h);
@@ -51,23 +60,14 @@ bool SdlBackend::openWindow(std::string* error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
-        *error = SDL_GetError();
-        return false;
-    }
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                kScreenHeight);
-    if (texture == nullptr) {
+    measureWindow();
+    if (windowSurface == nullptr || scaled == nullptr) {
         *error = SDL_GetError();
         return false;
     }
     // The pointer over the window is the program's own arrow.
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    measureWindow();
     SDL_GetMouseState(&mouseWindowX, &mouseWindowY);
     return true;
 }
@@ -79,10 +79,12 @@ void SdlBackend::openSound(std::vector<std::string>* warnings) {
 // ------------------------------------------------------------------ ports
 
 void SdlBackend::portWrite(uint16_t port, uint8_t value) {
+    programActive = true;
     if (desktopSound) desktopSound->portWrite(port, value);
 }
 
 uint8_t SdlBackend::portRead(uint16_t port) {
+    programActive = true;
     if (desktopSound) return desktopSound->portRead(port);
     return port == kOplAddressPort ? 0x06 : 0xFF;
 }
@@ -90,6 +92,7 @@ uint8_t SdlBackend::portRead(uint16_t port) {
 // -------------------------------------------------------------------- DOS
 
 int32_t SdlBackend::timeOfDay() {
+    programActive = true;
     auto now = std::chrono::steady_clock::now();
     // A loop that waits for the time to move on must not keep a core busy.
     if (now - lastTimeRead < kQuickTimeReads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -111,30 +114,56 @@ void SdlBackend::writeLineToConsole(const std::string& text) { std::fprintf(stde
 // ---------------------------------------------------------------- display
 
 void SdlBackend::setDisplayMode(DisplayMode m) {
+    programActive = true;
     mode = m;
     if (m == DisplayMode::graphics640x480x16) std::fill(screen.begin(), screen.end(), 0);
     windowStale = true;
 }
 
 void SdlBackend::measureWindow() {
-    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    if (SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight) != 0) {
-        drawableWidth = windowWidth;
-        drawableHeight = windowHeight;
-    }
-    layout = layoutInWindow(drawableWidth, drawableHeight);
     windowStale = true;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    windowSurface = SDL_GetWindowSurface(window);
+    if (windowSurface == nullptr) return;
+    drawableWidth = windowSurface->w;
+    drawableHeight = windowSurface->h;
+    ScreenLayout next = layoutInWindow(drawableWidth, drawableHeight);
+    // The picture is scaled in the window's own pixel format where it has
+    // 32 bits, so that putting it there is a plain copy.
+    Uint32 format = windowSurface->format->BytesPerPixel == 4 ? windowSurface->format->format
+                                                                : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    if (scaled == nullptr || next.scale != layout.scale || scaled->format->format != format) {
+        if (scaled) SDL_FreeSurface(scaled);
+        scaled = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth * next.scale, kScreenHeight * next.scale, 32, format);
+        if (scaled == nullptr) return;
+        SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_NONE);
+        for (int i = 0; i < 16; ++i)
+            colours[i] = SDL_MapRGB(scaled->format, kVgaPalette[i][0], kVgaPalette[i][1], kVgaPalette[i][2]);
+    }
+    layout = next;
 }
 
 ScreenPosition SdlBackend::pointerOnScreen() const {
-    // Window units and pixels differ on a high-resolution display.
     int px = windowWidth > 0 ? mouseWindowX * drawableWidth / windowWidth : mouseWindowX;
     int py = windowHeight > 0 ? mouseWindowY * drawableHeight / windowHeight : mouseWindowY;
     return windowPointToScreen(layout, px, py);
 }
 
+void SdlBackend::scaleRows(int firstRow, int lastRow) {
+    const int s = layout.scale;
+    const size_t rowBytes = static_cast<size_t>(kScreenWidth) * s * sizeof(uint32_t);
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const uint32_t* from = &image[static_cast<size_t>(y) * kScreenWidth];
+        auto* top = static_cast<uint8_t*>(scaled->pixels) + static_cast<size_t>(y) * s * scaled->pitch;
+        auto* to = reinterpret_cast<uint32_t*>(top);
+        for (int x = 0; x < kScreenWidth; ++x)
+            for (int k = 0; k < s; ++k) *to++ = from[x];
+        for (int k = 1; k < s; ++k) std::memcpy(top + static_cast<size_t>(k) * scaled->pitch, top, rowBytes);
+    }
+}
+
 void SdlBackend::refreshWindow() {
-    if (renderer == nullptr) return;
+    if (window == nullptr) return;
     uint64_t now = SDL_GetTicks64();
     if (now - lastRefreshMs < kFrameMs) return;
     lastRefreshMs = now;
@@ -146,50 +175,98 @@ void SdlBackend::refreshWindow() {
         shownTitle = title;
     }
 
+    if (!programActive && !windowStale && !pointerMoved) return;
+    if (windowSurface == nullptr) measureWindow();
+    if (windowSurface == nullptr || scaled == nullptr) return;
+    programActive = false;
+    pointerMoved = false;
+
     bool graphics = mode == DisplayMode::graphics640x480x16;
     bool pointer = graphics && hideLevel == 0;
     ScreenPosition at = pointerOnScreen();
-    if (!windowStale && mode == shownMode && pointer == shownPointer && (!pointer || at == shownPointerAt) &&
-        (!graphics || std::memcmp(screen.data(), shownScreen.data(), screen.size()) == 0))
-        return;
+    bool full = windowStale || mode != shownMode;
+    int first = kScreenHeight, last = -1;
+    auto include = [&](int from, int to) {
+        first = std::min(first, std::max(from, 0));
+        last = std::max(last, std::min(to, kScreenHeight - 1));
+    };
+    if (full) {
+        include(0, kScreenHeight - 1);
+    } else if (graphics) {
+        auto rowDiffers = [&](int y) {
+            size_t offset = static_cast<size_t>(y) * kScreenWidth;
+            return std::memcmp(&screen[offset], &shownScreen[offset], kScreenWidth) != 0;
+        };
+        int top = 0, bottom = kScreenHeight - 1;
+        while (top <= bottom && !rowDiffers(top)) ++top;
+        while (bottom >= top && !rowDiffers(bottom)) --bottom;
+        if (top <= bottom) include(top, bottom);
+        if (pointer != shownPointer || (pointer && !(at == shownPointerAt))) {
+            if (shownPointer) include(shownPointerAt.y, shownPointerAt.y + kPointerHeight - 1);
+            if (pointer) include(at.y, at.y + kPointerHeight - 1);
+        }
+    }
+    if (first > last) return;
 
-    std::memcpy(shownScreen.data(), screen.data(), screen.size());
+    size_t offset = static_cast<size_t>(first) * kScreenWidth;
+    size_t count = static_cast<size_t>(last - first + 1) * kScreenWidth;
+    if (graphics) {
+        std::memcpy(&shownScreen[offset], &screen[offset], count);
+        composeScreenRows(shownScreen.data(), colours, pointer, at.x, at.y, first, last, image.data());
+    } else {
+        // The text mode is only seen for a moment at the end: it shows black.
+        std::fill_n(&image[offset], count, colours[0]);
+    }
     shownMode = mode;
     shownPointer = pointer;
     shownPointerAt = at;
     windowStale = false;
 
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    // The text mode is only seen for a moment at the end: it shows black.
-    if (graphics) {
-        composeScreenImage(shownScreen.data(), pointer, at.x, at.y, image.data());
-        SDL_UpdateTexture(texture, nullptr, image.data(), kScreenWidth * static_cast<int>(sizeof(uint32_t)));
-        SDL_Rect target{layout.x, layout.y, layout.width(), layout.height()};
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
+    scaleRows(first, last);
+    const int s = layout.scale;
+    SDL_Rect from{0, first * s, kScreenWidth * s, (last - first + 1) * s};
+    SDL_Rect to{layout.x, layout.y + first * s, from.w, from.h};
+    if (full) SDL_FillRect(windowSurface, nullptr, colours[0]);
+    SDL_BlitSurface(scaled, &from, windowSurface, &to);  // clips to to the window
+    int failed = full ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    if (failed != 0) {
+        // The window changed under the picture: all of it again, next time.
+        windowSurface = nullptr;
+        windowStale = true;
+        return;
     }
-    SDL_RenderPresent(renderer);
     if (onFramePresented) onFramePresented();
 }
 
 // ------------------------------------------------------------------ events
 
 bool SdlBackend::takeEvents() {
+    if (buttonsUnreported) return false;
+    // One look at the desktop's queue, then the events it brought.
+    SDL_PumpEvents();
     bool any = false;
     SDL_Event event;
-    while (!buttonsUnreported && SDL_PollEvent(&event)) {
+    while (!buttonsUnreported && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handleEvent(event);
         any = true;
     }
     return any;
 }
 
-void SdlBackend::waitForEvent() {
+bool SdlBackend::waitForEvent() {
+    uint64_t now = SDL_GetTicks64();
+    int timeout = now - lastEventMs > kLongIdleAfterMs ? kLongIdleWaitMs : kIdleWaitMs;
+    // A picture held back by the frame rate goes out when its frame is due.
+    if (programActive || pointerMoved)
+        timeout = std::clamp(static_cast<int>(lastRefreshMs + kFrameMs - now), 1, timeout);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handleEvent(event);
+    if (!SDL_WaitEventTimeout(&event, timeout)) return false;
+    handleEvent(event);
+    return true;
 }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {
+    lastEventMs = SDL_GetTicks64();
     switch (event.type) {
     case SDL_QUIT: closeRequested = true; break;
     case SDL_WINDOWEVENT:
@@ -210,6 +287,7 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         mouseWindowX = event.motion.x;
         mouseWindowY = event.motion.y;
+        pointerMoved = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -217,6 +295,7 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
         if (bit == 0) break;
         mouseWindowX = event.button.x;
         mouseWindowY = event.button.y;
+        pointerMoved = true;
         if (event.type == SDL_MOUSEBUTTONDOWN) buttonMask |= bit; else buttonMask &= ~bit;
         buttonsUnreported = true;
         break;
@@ -259,21 +338,29 @@ void SdlBackend::endIfClosed() {
 // ------------------------------------------------------------------ mouse
 
 bool SdlBackend::mouseReset() {
+    programActive = true;
     hideLevel = 1;
     return true;
 }
 
 void SdlBackend::mouseShow() {
+    programActive = true;
     if (hideLevel > 0) --hideLevel;
 }
 
-void SdlBackend::mouseHide() { ++hideLevel; }
+void SdlBackend::mouseHide() {
+    programActive = true;
+    ++hideLevel;
+}
 
 void SdlBackend::mouseRead(int16_t* buttons, int16_t* x, int16_t* y) {
+    keyboardReadsInARow = 0;
     bool news = buttonsUnreported || takeEvents();
     refreshWindow();
-    if (!news) waitForEvent();
+    if (!news) news = waitForEvent();
     endIfClosed();
+    // The program acts on what it reads.
+    if (news) programActive = true;
     buttonsUnreported = false;
     ScreenPosition at = pointerOnScreen();
     *buttons = buttonMask;
@@ -286,9 +373,12 @@ void SdlBackend::mouseRead(int16_t* buttons, int16_t* x, int16_t* y) {
 bool SdlBackend::keyboardTake(uint8_t* character, uint8_t* scanCode) {
     bool news = takeEvents();
     refreshWindow();
-    if (!news && keys.empty() && !buttonsUnreported) waitForEvent();
+    // The program's polls read the keyboard and then the mouse, and the
+    // mouse read waits; a loop of keyboard reads alone waits here.
+    if (!news && keys.empty() && !buttonsUnreported && ++keyboardReadsInARow > 1) waitForEvent();
     endIfClosed();
     if (keys.empty()) return false;
+    programActive = true;
     *character = keys.front().character;
     *scanCode = keys.front().scanCode;
     keys.pop_front();
@@ -296,6 +386,7 @@ bool SdlBackend::keyboardTake(uint8_t* character, uint8_t* scanCode) {
 }
 
 void SdlBackend::keyboardFlush() {
+    programActive = true;
     // Keys already typed on the desktop are in the buffer before it is
     // emptied, as they would be on the PC.
     takeEvents();

@@ -42,7 +42,10 @@ public:
     void writeLineToConsole(const std::string& text) override;
     void setDisplayMode(DisplayMode m) override;
     DisplayMode displayMode() override { return mode; }
-    uint8_t* pixels() override { return screen.data(); }
+    uint8_t* pixels() override {
+        programActive = true;
+        return screen.data();
+    }
     bool mouseReset() override;
     void mouseShow() override;
     void mouseHide() override;
@@ -52,26 +55,29 @@ public:
 
 private:
     bool takeEvents();
-    void waitForEvent();
+    bool waitForEvent();
     void handleEvent(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void pushKey(PcKey key);
     void measureWindow();
     ScreenPosition pointerOnScreen() const;
-    // Puts the screen on the window when it changed, at most once a frame.
+    // Puts the screen on the window when it changed, at most once a frame:
+    // the band of rows that changed, or all of it after a resize.
     void refreshWindow();
+    void scaleRows(int firstRow, int lastRow);
     void endIfClosed();
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Surface* windowSurface = nullptr;  // the window's, valid until it is resized
+    SDL_Surface* scaled = nullptr;         // the picture at the window's scale
+    uint32_t colours[16] = {};             // the palette in the pixel format of scaled
     std::unique_ptr<DesktopSound> desktopSound;
 
     DisplayMode mode = DisplayMode::text80;
     std::vector<uint8_t> screen;
     // What the window shows now.
     std::vector<uint8_t> shownScreen;
-    std::vector<uint32_t> image;
+    std::vector<uint32_t> image;  // the picture at scale 1
     bool shownPointer = false;
     ScreenPosition shownPointerAt{-1, -1};
     DisplayMode shownMode = DisplayMode::text80;
@@ -80,6 +86,7 @@ private:
     std::string shownTitle;
 
     // The window's size in its own units and in pixels, and the screen in it.
+    // They differ on a high-resolution display.
     int windowWidth = 0, windowHeight = 0;
     int drawableWidth = 0, drawableHeight = 0;
     ScreenLayout layout{1, 0, 0};
@@ -97,6 +104,15 @@ private:
     // Whether the text input that follows belongs to the last key pressed.
     bool textBelongsToKey = false;
     uint8_t lastScanCode = 0;
+
+    uint64_t lastEventMs = 0;
+    // Whether the program may have drawn since the screen was last looked
+    // at: it has called the machine for something other than a read of the
+    // mouse or the keyboard that found nothing new. A program that only
+    // polls cannot change the screen, and then it is not looked at.
+    bool programActive = true;
+    bool pointerMoved = false;
+    int keyboardReadsInARow = 0;
 
     bool closeRequested = false;
     std::chrono::steady_clock::time_point lastTimeRead{};

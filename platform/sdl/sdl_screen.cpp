@@ -29,13 +29,6 @@ const char* const kPointerShape[kPointerHeight] = {
     "       BB   ",
 };
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-
-uint32_t paletteColour(int index) {
-    const uint8_t* rgb = kVgaPalette[index & 15];
-    return kOpaque | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-}
-
 }  // namespace
 
 int windowScaleForDesktop(int usableWidth, int usableHeight) {
@@ -60,21 +53,30 @@ ScreenPosition windowPointToScreen(const ScreenLayout& layout, int px, int py) {
     return {toScreen(px, layout.x, kScreenWidth), toScreen(py, layout.y, kScreenHeight)};
 }
 
-void composeScreenImage(const uint8_t* indices, bool showPointer, int pointerX, int pointerY, uint32_t* argb) {
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = paletteColour(i);
-    const int count = kScreenWidth * kScreenHeight;
-    for (int i = 0; i < count; ++i) argb[i] = colours[indices[i] & 15];
+void paletteArgb(uint32_t colours[16]) {
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* rgb = kVgaPalette[i];
+        colours[i] = 0xFF000000u | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+    }
+}
+
+void composeScreenRows(const uint8_t* indices, const uint32_t colours[16], bool showPointer, int pointerX,
+                       int pointerY, int firstRow, int lastRow, uint32_t* image) {
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, kScreenHeight - 1);
+    for (int y = firstRow; y <= lastRow; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            image[y * kScreenWidth + x] = colours[indices[y * kScreenWidth + x] & 15];
     if (!showPointer) return;
     for (int row = 0; row < kPointerHeight; ++row) {
         int y = pointerY + row;
-        if (y < 0 || y >= kScreenHeight) continue;
+        if (y < firstRow || y > lastRow) continue;
         for (int col = 0; col < kPointerWidth; ++col) {
             int x = pointerX + col;
             if (x < 0 || x >= kScreenWidth) continue;
             char c = kPointerShape[row][col];
-            if (c == 'B') argb[y * kScreenWidth + x] = colours[0];
-            if (c == 'W') argb[y * kScreenWidth + x] = colours[15];
+            if (c == 'B') image[y * kScreenWidth + x] = colours[0];
+            if (c == 'W') image[y * kScreenWidth + x] = colours[15];
         }
     }
 }

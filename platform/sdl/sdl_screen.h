@@ -39,7 +39,12 @@ ScreenPosition windowPointToScreen(const ScreenLayout& layout, int px, int py);
 constexpr int kPointerWidth = 12;
 constexpr int kPointerHeight = 19;
 
-// The shown picture, 640x480 pixels of 0xAARRGGBB: the colour indices
-// through the palette, then the pointer with its tip at (x, y) when
-// showPointer; the pointer is cut at the screen's edge.
-void composeScreenImage(const uint8_t* indices, bool showPointer, int pointerX, int pointerY, uint32_t* argb);
+// The 16 colours of the palette as 0xAARRGGBB.
+void paletteArgb(uint32_t colours[16]);
+
+// The shown picture, rows firstRow to lastRow of it: each pixel's colour
+// index through the colours (any 32-bit pixel format), then the pointer
+// with its tip at (x, y) when showPointer, in colours 0 and 15, cut at the
+// screen's edge. image holds 640x480 pixels; other rows stay as they are.
+void composeScreenRows(const uint8_t* indices, const uint32_t colours[16], bool showPointer, int pointerX,
+                       int pointerY, int firstRow, int lastRow, uint32_t* image);

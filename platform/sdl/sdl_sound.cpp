@@ -106,6 +106,9 @@ void OplRenderer::render(int16_t* out, int frames, int channels) {
         if (quietFrames >= rateHz) running.store(false, std::memory_order_relaxed);
     } else {
         std::fill(mono.begin(), mono.begin() + frames, int16_t{0});
+        if (onBuffer) onBuffer(mono.data(), frames);
+        std::fill(out, out + static_cast<size_t>(frames) * channels, int16_t{0});
+        return;
     }
     if (onBuffer) onBuffer(mono.data(), frames);
 
@@ -132,7 +135,7 @@ void OplRenderer::render(int16_t* out, int frames, int channels) {
 // ------------------------------------------------------------------ device
 
 namespace {
-constexpr int kBufferFrames = 512;
+constexpr int kBufferFrames = 256;
 }
 
 std::string oplEmulatorChoice(const char* value, std::string* warning) {
