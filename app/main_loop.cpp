@@ -1,6 +1,60 @@
 #include "app/main_loop.h"
 
+#include <cstdlib>
+
+#include "app/menu.h"
+#include "app/parameter_editing.h"
+#include "editor/main_screen.h"
+#include "editor/panel.h"
+#include "platform/platform.h"
+#include "screen/graphics.h"
 #include "screen/input.h"
+#include "sound/chip.h"
+#include "sound/effect_table.h"
+#include "sound/register_string.h"
+
+namespace {
+
+// The repeat pause: the time of day must move on by more than 0.15 s
+// (15 hundredths), which also sets the repeat rate of a held button.
+constexpr int32_t kRepeatPauseHundredths = 15;
+
+void playCurrentEffect() { playRegisterString(encodeEffect(currentEffect)); }
+
+bool inRow(int16_t top, int16_t bottom) { return top < MouseState.y && MouseState.y < bottom; }
+bool inColumns(int16_t left, int16_t right) { return left <= MouseState.x && MouseState.x <= right; }
+
+void repeatPause() {
+    int32_t t0 = dosTimeOfDay();
+    while (std::abs(dosTimeOfDay() - t0) <= kRepeatPauseHundredths) {
+    }
+}
+
+// Every test reads the live pointer position: a test that waits for the
+// release moves the position the later tests see.
+void handleClick() {
+    mouseService(kMouseHide);
+    if (inRow(playFxButton.y1, playFxButton.y2)) {
+        if (inColumns(playFxButton.x1, playFxButton.x2)) {
+            playCurrentEffect();
+            waitForRelease();
+        } else if (inColumns(stopFxButton.x1, stopFxButton.x2)) {
+            silenceAllChannels();
+            waitForRelease();
+        }
+    }
+    fxNumberSelectorTest(MouseState.x, MouseState.y);
+    if (inRow(0, 12)) {
+        waitForRelease();
+        menuBarTest(MouseState.x);
+    }
+    parameterControlTests();
+    drawPanel();
+    mouseService(kMouseShow);
+    repeatPause();
+}
+
+}  // namespace
 
 void mainLoop() {
     for (;;) {
@@ -8,5 +62,17 @@ void mainLoop() {
         do {
             code = pollInput();
         } while (code == kInputNone);
+        if (code == kInputRightButton) {
+            waitForRelease();
+            playCurrentEffect();
+        } else if (code == kInputLeftButton || code == kKeyEnter) {
+            handleClick();
+        }
+        if (code == kKeyEsc) {
+            // Esc ends the program at once: the chip is not silenced. The
+            // display goes back to text mode, as after Quit.
+            enterTextMode();
+            dosExit(0);
+        }
     }
 }

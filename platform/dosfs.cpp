@@ -180,6 +180,11 @@ std::vector<DosDirectoryEntry> dosfsList() {
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
         if (name.empty() || name[0] == '.') continue;  // hidden
+        if (e->d_type == DT_REG) {
+            names.push_back(name);
+            continue;
+        }
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;  // directories, FIFOs, devices
         struct stat st;
         std::string path = hostPath(name);
         if (stat(path.c_str(), &st) == 0) {
@@ -211,6 +216,9 @@ std::vector<DosDirectoryEntry> dosfsList() {
             taken.insert(u);
         }
     }
+    // The next number to try for each base and extension, so that many long
+    // names with the same start cost no more than a few.
+    std::map<std::string, int> nextNumber;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!dosNames[i].empty()) continue;
         std::string base, ext;
@@ -218,13 +226,16 @@ std::vector<DosDirectoryEntry> dosfsList() {
         base = sanitizeForAlias(base);
         ext = sanitizeForAlias(ext).substr(0, 3);
         if (base.empty()) base = "_";
-        for (int n = 1; n < 1000000; ++n) {
+        int& first = nextNumber[base.substr(0, 6) + "." + ext];
+        if (first == 0) first = 1;
+        for (int n = first; n < 10000000; ++n) {
             std::string tail = "~" + std::to_string(n);
             std::string alias = base.substr(0, 8 - tail.size()) + tail;
             if (!ext.empty()) alias += "." + ext;
             if (!taken.count(alias)) {
                 dosNames[i] = alias;
                 taken.insert(alias);
+                first = n + 1;
                 break;
             }
         }
@@ -505,8 +516,12 @@ bool dosFindFirst(const std::string& pattern, uint16_t attributes) {
     searchNext = 0;
     std::string p = withoutDrive(pattern);
     if (p.find('/') != std::string::npos || p.find('\\') != std::string::npos) return true;
+    // A name without wildcards also finds a long name written out in full
+    // ("MY BOOM.SFX" finds "my boom.sfx", whose DOS name is an alias).
+    bool wild = p.find_first_of("*?") != std::string::npos;
+    std::string u = upper(p);
     for (const auto& e : dosfsList())
-        if (dosWildcardMatch(p, e.dosName)) searchMatches.push_back(e.dosName);
+        if (dosWildcardMatch(p, e.dosName) || (!wild && upper(e.hostName) == u)) searchMatches.push_back(e.dosName);
     return deliverNextMatch();
 }
 

@@ -34,7 +34,9 @@ public:
     // Called before every mouse or keyboard read; the script reader feeds
     // the next user action from here. Without it, the machine is switched
     // off at the first read: the run is start-up alone.
-    std::function<void()> onInputRequest;
+    // The argument tells whether the program reads the keyboard (true) or
+    // the mouse (false).
+    std::function<void(bool keyboard)> onInputRequest;
 
     // --- the virtual clock, in milliseconds since midnight; it starts at
     // 12:00:00.00 and moves on 10 ms at every read of the time of day and

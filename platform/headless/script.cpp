@@ -162,7 +162,13 @@ bool ScriptPlayer::currentDone() {
         return m.mouseReads > mouseReadsAt;
     case ScriptAction::Kind::click:
         if (phase == 0) {
-            if (m.mouseReads <= mouseReadsAt) return false;
+            // The button is held until a poll has seen it: a read of the
+            // keyboard followed by a read of the mouse. A lone read of the
+            // mouse (a box that notes where the pointer is as it opens) does
+            // not count; a program that only reads the mouse gets the release
+            // after a while.
+            bool polled = polledAtMouseReads != 0 && m.mouseReads >= polledAtMouseReads;
+            if (!polled && m.mouseReads <= mouseReadsAt + kKeyPatienceReads) return false;
             m.mouseButtons = 0;  // the button is let go
             phase = 1;
             mouseReadsAt = m.mouseReads;
@@ -170,15 +176,26 @@ bool ScriptPlayer::currentDone() {
         }
         return m.mouseReads > mouseReadsAt;
     case ScriptAction::Kind::keys: {
-        bool seen = m.keysTaken > keysTakenAt || m.flushes > flushesAt ||
-                    m.mouseReads + m.keyboardReads > readsAt + kKeyPatienceReads;
-        if (!seen) return false;
-        if (++keyIndex >= a.keys.size()) return true;
-        keysTakenAt = m.keysTaken;
-        flushesAt = m.flushes;
-        readsAt = m.mouseReads + m.keyboardReads;
-        m.pushKey(a.keys[keyIndex].character, a.keys[keyIndex].scanCode);
-        return false;
+        // A key is typed when the program next reads the keyboard (so a box
+        // that empties the type-ahead buffer as it opens does not lose it).
+        // It is seen once the program has taken it (or emptied the buffer)
+        // and then read the mouse, so that the poll that took it has ended
+        // before the next action comes.
+        if (!keyPushed) {
+            // A program that does not read the keyboard for long: the rest
+            // of the line is dropped.
+            return m.mouseReads > readsAt + kKeyPatienceReads;
+        }
+        if (takenAtMouseReads == 0) {
+            if (m.keysTaken > keysTakenAt || m.flushes > flushesAt) takenAtMouseReads = m.mouseReads + 1;
+            else if (m.mouseReads <= readsAt + kKeyPatienceReads) return false;
+            else takenAtMouseReads = 1;  // left in the buffer: count it as typed
+        }
+        if (m.mouseReads + 1 <= takenAtMouseReads) return false;
+        takenAtMouseReads = 0;
+        keyPushed = false;
+        readsAt = m.mouseReads;
+        return ++keyIndex >= a.keys.size();
     }
     case ScriptAction::Kind::wait:
         return m.clockMs >= waitUntil;
@@ -192,10 +209,12 @@ void ScriptPlayer::apply() {
     const ScriptAction& a = s.actions[index];
     phase = 0;
     keyIndex = 0;
+    takenAtMouseReads = 0;
+    polledAtMouseReads = 0;
     mouseReadsAt = m.mouseReads;
     keysTakenAt = m.keysTaken;
     flushesAt = m.flushes;
-    readsAt = m.mouseReads + m.keyboardReads;
+    readsAt = m.mouseReads;
     switch (a.kind) {
     case ScriptAction::Kind::move:
         m.mouseX = a.x;
@@ -208,7 +227,7 @@ void ScriptPlayer::apply() {
         m.mouseY = a.y;
         m.mouseButtons = a.buttons;
         break;
-    case ScriptAction::Kind::keys: m.pushKey(a.keys[0].character, a.keys[0].scanCode); break;
+    case ScriptAction::Kind::keys: keyPushed = false; readsAt = m.mouseReads; break;
     case ScriptAction::Kind::wait: waitUntil = m.clockMs + a.ms; break;
     case ScriptAction::Kind::shot:
         if (onShot) onShot(a.file);
@@ -216,16 +235,42 @@ void ScriptPlayer::apply() {
     }
 }
 
-void ScriptPlayer::step() {
+// After the last line, a program that keeps reading only the mouse (a
+// button left held) is switched off after this many reads.
+constexpr uint64_t kReadsAfterEnd = 100000;
+
+void ScriptPlayer::step(bool keyboardRead) {
     for (;;) {
-        if (index >= s.actions.size()) throw PowerOff{};
+        bool clicking = index < s.actions.size() && started && s.actions[index].kind == ScriptAction::Kind::click;
+        if (clicking && keyboardRead && phase == 0 && polledAtMouseReads == 0) polledAtMouseReads = m.mouseReads + 1;
+        if (index >= s.actions.size()) {
+            if (keyboardRead || ++readsAfterEnd > kReadsAfterEnd) throw PowerOff{};
+            return;
+        }
         if (!started) {
+            // A line starts when the program next polls for input (a poll
+            // reads the keyboard first), so that the program has finished
+            // with the line before, as a person would wait for it. While a
+            // button is held, a line may also start at a read of the mouse
+            // alone: that is how a drag goes on while the program waits for
+            // the release. A screenshot always waits for the poll.
+            bool polling = keyboardRead;
+            if (!polling && (m.mouseButtons == 0 || s.actions[index].kind == ScriptAction::Kind::shot)) return;
             started = true;
             apply();
+            if (keyboardRead && s.actions[index].kind == ScriptAction::Kind::click) polledAtMouseReads = m.mouseReads + 1;
         } else if (currentDone()) {
             ++index;
             started = false;
             continue;
+        }
+        const ScriptAction& a = s.actions[index];
+        if (a.kind == ScriptAction::Kind::keys && !keyPushed && keyboardRead) {
+            keysTakenAt = m.keysTaken;
+            flushesAt = m.flushes;
+            readsAt = m.mouseReads;
+            m.pushKey(a.keys[keyIndex].character, a.keys[keyIndex].scanCode);
+            keyPushed = true;
         }
         return;
     }

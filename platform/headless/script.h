@@ -3,13 +3,14 @@
 //   press [left|right|middle|both]   buttons go down (left when not named)
 //   release             every button goes up
 //   click X Y [left|right]           move, press, hold until the program has
-//                       read the mouse, release
+//                       polled the mouse (read the keyboard, then the mouse), release
 //   key K...            keys typed one after another: a printable character
 //                       or a name (Enter, Esc, Backspace, Tab, Space, Up, Down,
 //                       Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1-F10)
 //   type TEXT           the characters of TEXT (to the end of the line)
 //   wait MS             MS milliseconds of virtual time pass
-//   shot FILE.png       a screenshot of the screen at this moment
+//   shot FILE.png       a screenshot of the screen as it is when the program
+//                       next polls for input
 // "#" starts a comment (in a type line only at the start of the line).
 #pragma once
 
@@ -39,12 +40,15 @@ struct Script {
 bool parseScript(const std::string& text, Script* script, std::string* error);
 
 // Feeds a script to the machine: call step() before every mouse or keyboard
-// read. Each line takes effect at the read after the program has seen the
-// previous one; when the script is over, step() throws PowerOff.
+// read. Each line takes effect when the program next polls for input after
+// it has seen the previous one (while a button is held, at its next read of
+// the mouse, so that a drag goes on while the program waits for the release). Once the last line has been seen, the machine is switched
+// off (step() throws PowerOff) when the program next reads the keyboard,
+// that is when it polls for the next input.
 class ScriptPlayer {
 public:
     ScriptPlayer(HeadlessBackend& machine, const Script& script);
-    void step();
+    void step(bool keyboardRead);
     std::function<void(const std::string&)> onShot;
     size_t linesDone() const { return index; }
 
@@ -62,5 +66,9 @@ private:
     uint64_t keysTakenAt = 0;
     uint64_t flushesAt = 0;
     uint64_t readsAt = 0;
+    uint64_t takenAtMouseReads = 0;
     int64_t waitUntil = 0;
+    uint64_t readsAfterEnd = 0;
+    uint64_t polledAtMouseReads = 0;
+    bool keyPushed = false;  // click: the mouse read of a poll that follows a key read
 };

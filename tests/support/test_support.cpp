@@ -58,7 +58,7 @@ EditorRun runEditorScript(const std::string& dir, const std::string& tail, const
     machine.mousePresent = mouse;
     ScriptPlayer player(machine, script);
     player.onShot = [&](const std::string&) { run.shots.push_back(machine.screen); };
-    machine.onInputRequest = [&] { player.step(); };
+    machine.onInputRequest = [&](bool keyboard) { player.step(keyboard); };
     HeadlessRunResult r = runEditorHeadless(machine, dir);
     run.status = r.status;
     run.ended = r.ended;

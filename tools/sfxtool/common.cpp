@@ -11,13 +11,19 @@
 #include "sound/chip.h"
 #include "sound/register_string.h"
 
-bool loadBankFromPath(const std::string& path) {
-    std::string dir = ".", base = path;
+void splitHostPath(const std::string& path, std::string* dir, std::string* base) {
+    *dir = ".";
+    *base = path;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos) {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        base = path.substr(slash + 1);
+        *dir = slash == 0 ? "/" : path.substr(0, slash);
+        *base = path.substr(slash + 1);
     }
+}
+
+bool loadBankFromPath(const std::string& path) {
+    std::string dir, base;
+    splitHostPath(path, &dir, &base);
     std::string before = dosfsRoot();
     dosfsSetRoot(dir);
     initEffectTable();
@@ -27,6 +33,26 @@ bool loadBankFromPath(const std::string& path) {
     dosfsSetRoot(before);
     if (!ok) std::fprintf(stderr, "sfxtool: cannot read %s: %s\n", path.c_str(), reason.c_str());
     return ok;
+}
+
+bool saveBankToPath(const std::string& path) {
+    std::string dir, base;
+    splitHostPath(path, &dir, &base);
+    std::string before = dosfsRoot();
+    dosfsSetRoot(dir);
+    std::string reason = "is a directory";
+    bool ok = !base.empty() && saveBank(base, &reason);
+    dosfsSetRoot(before);
+    if (!ok) std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    return ok;
+}
+
+std::array<uint8_t, 15> registerValuesOf(int effect) {
+    RegisterString s = encodeEffect(static_cast<int16_t>(effect));
+    std::array<uint8_t, 15> values;
+    for (int i = 1; i <= kRegisterTokens; ++i)
+        values[i - 1] = static_cast<uint8_t>(tokenValue(tokenWindow(s, tokenPosition(i))) & 0xFF);
+    return values;
 }
 
 std::vector<RegisterWrite> registerWritesOf(int effect) {

@@ -1,20 +1,31 @@
 // Shared pieces of sfxtool's commands.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/effect_table.h"
 
 // Loads a bank from a host path into EffectTable; on failure prints one line
 // on stderr naming the file and the reason and returns false.
 bool loadBankFromPath(const std::string& path);
+// Writes EffectTable to a host path (the old file is replaced only once the
+// new one is complete); on failure prints one line on stderr and returns false.
+bool saveBankToPath(const std::string& path);
+
+// The directory part of a host path ("." when there is none) and the rest.
+void splitHostPath(const std::string& path, std::string* dir, std::string* base);
 
 // The (address, value) register writes that playing effect n makes.
 struct RegisterWrite {
     int address, value;
 };
-#include <vector>
 std::vector<RegisterWrite> registerWritesOf(int effect);
+// The 15 register values of effect n in the order of writing, as a play
+// sends them (low 8 bits), whatever its channel.
+std::array<uint8_t, 15> registerValuesOf(int effect);
 
 // Writes data to path atomically (temporary file, then rename); false with a
 // message on stderr when it failed.

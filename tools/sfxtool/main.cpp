@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     app.set_help_all_flag("--help-all", "Show the help of every command");
     addRunCommand(app);
     addInspectCommands(app);
+    addExportCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

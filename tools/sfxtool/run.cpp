@@ -63,7 +63,7 @@ int runRun(const RunOptions& o) {
         if (!writeScreenshotPng(file, machine.pixels(), &err))
             std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", file.c_str(), err.c_str());
     };
-    machine.onInputRequest = [&] { player.step(); };
+    machine.onInputRequest = [&](bool keyboard) { player.step(keyboard); };
 
     HeadlessRunResult result = runEditorHeadless(machine, o.dir);
 

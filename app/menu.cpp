@@ -1,0 +1,126 @@
+#include "app/menu.h"
+
+#include <string>
+
+#include "app/copy_to.h"
+#include "app/startup.h"
+#include "editor/main_screen.h"
+#include "files/bank_file.h"
+#include "files/file_chooser.h"
+#include "files/name_entry.h"
+#include "screen/dialog.h"
+#include "screen/graphics.h"
+#include "screen/input.h"
+#include "sound/effect_table.h"
+
+namespace {
+
+struct MenuItem {
+    int16_t left, right;  // inclusive x range
+    const char* label;    // redrawn while the command runs
+    int16_t labelX;
+    void (*command)();
+};
+
+void refreshFileBoxShown() {
+    mouseService(kMouseHide);
+    refreshFileBox();
+    mouseService(kMouseShow);
+}
+
+// A message of two text rows and an "ok" row; any answer closes it.
+void showMessage(const std::string& first, const std::string& second, int16_t x) {
+    std::string rows[4] = {"", " " + first + " ", " " + second + " ", "     ok"};
+    showDialog(rows, 3, x, 20, 3);
+}
+
+void openCommand() {
+    const std::string kept = currentFileName;
+    std::string name = chooseFile("*.sfx");
+    if (!name.empty()) {
+        // The bank, the current effect and the name change only when the
+        // whole file could be read.
+        std::string reason;
+        if (loadBank(name, &reason)) {
+            currentFileName = name;
+            currentEffect = 0;
+        } else {
+            mouseService(kMouseHide);
+            showMessage("Cannot load " + name, reason, 8);
+            mouseService(kMouseShow);
+            currentFileName = kept;
+        }
+    } else {
+        currentFileName = kept;
+    }
+    refreshFileBoxShown();
+}
+
+void saveCommand() {
+    if (currentFileName.empty()) {
+        std::string rows[4] = {"", " No file loaded ", "", "     ok"};
+        showDialog(rows, 3, 55, 20, 3);
+        return;
+    }
+    std::string reason;
+    if (!saveBank(currentFileName, &reason)) showMessage("Cannot save " + currentFileName, reason, 55);
+    refreshFileBoxShown();
+}
+
+void saveAsCommand() {
+    std::string base = enterFileName(currentFileName);
+    // An empty name writes nothing and changes nothing.
+    if (base.empty()) return;
+    std::string name = base + ".SFX";
+    if (name.find('"') != std::string::npos) {
+        showMessage(name, "That name is not allowed", 102);
+        return;
+    }
+    if (fileExists(name) == 1) {
+        std::string rows[4] = {"", " " + name + " exists ", "    Replace ", "     Cancel "};
+        int16_t answer;
+        do {
+            answer = showDialog(rows, 3, 102, 20, 3);
+        } while (answer != 2 && answer != 3);
+        if (answer == 3) return;
+    }
+    std::string reason;
+    if (saveBank(name, &reason)) {
+        currentFileName = name;
+        refreshFileBoxShown();
+    } else {
+        showMessage("Cannot save " + name, reason, 102);
+    }
+}
+
+void copyToCommand() {
+    std::string rows[kEffectCount + 1];
+    for (int k = 1; k <= kEffectCount; ++k) rows[k] = " " + std::to_string(k - 1) + " ";
+    int16_t answer = showDialog(rows, kEffectCount, 172, 20, 1);
+    if (answer >= 1) copyTo(currentEffect, static_cast<int16_t>(answer - 1));
+}
+
+void quitCommand() {
+    std::string rows[5] = {"", "", "  No ", "  Yes ", ""};
+    if (showDialog(rows, 4, 550, 20, 2) == 3) shutDown();
+}
+
+const MenuItem kMenuItems[] = {
+    {0, 35, "Open ", 8, openCommand},
+    {55, 90, "Save", 55, saveCommand},
+    {100, 160, "Save As", 102, saveAsCommand},
+    {172, 219, "Copy To", 172, copyToCommand},
+    {602, 640, "Quit", 602, quitCommand},
+};
+
+}  // namespace
+
+void menuBarTest(int16_t x) {
+    for (const MenuItem& item : kMenuItems) {
+        if (x < item.left || x > item.right) continue;
+        drawText(item.labelX, 2, item.label, labelColour);
+        item.command();
+        drawText(item.labelX, 2, item.label, inkColour);
+        return;
+    }
+}

@@ -1,0 +1,193 @@
+#include "files/file_chooser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "screen/dialog.h"
+#include "screen/box_style.h"
+#include "screen/graphics.h"
+#include "screen/input.h"
+#include "sound/rounding.h"
+
+namespace {
+
+constexpr int16_t kVisibleRows = 16;
+
+// The names found, 1 to count; element 0 is not used.
+std::vector<std::string> fileNames;
+
+// The record of the directory search (the disk transfer area).
+uint8_t searchRecord[43];
+
+float timeOfDaySeconds() { return static_cast<float>(dosTimeOfDay()) / 100.0f; }
+
+void drawEntries(int16_t top, int16_t rows) {
+    for (int16_t k = 1; k <= rows; ++k)
+        drawText(12, static_cast<int16_t>(37 + 8 * (k - 1)), fileNames[top + k - 1], kBoxTextColour);
+}
+
+void drawRaisedButton(int16_t y1, int16_t y2) {
+    drawLine(118, y1, 129, y1, kBoxLitColour);
+    drawLine(129, y1, 129, y2, kBoxLitColour);
+    drawLine(118, y1, 118, y2, kBoxShadeColour);
+    drawLine(118, y2, 129, y2, kBoxShadeColour);
+}
+
+void blankNameField() { std::memset(searchRecord + kDtaNameOffset, ' ', kDtaNameSize); }
+
+}  // namespace
+
+std::string chooseFile(const std::string& pattern) {
+    dosSetDiskTransferArea(searchRecord);
+
+    // Counting pass.
+    int count = 0;
+    for (bool carry = dosFindFirst(pattern, 0); !carry; carry = dosFindNext()) ++count;
+    if (count == 0) {
+        std::string rows[4] = {"", " No files to load ", "", "      ok          "};
+        showDialog(rows, 3, 8, 20, 3);
+        return "";
+    }
+
+    // Collecting pass. The name field is blanked before each find, so that
+    // a longer earlier name cannot show behind a shorter one.
+    fileNames.assign(static_cast<size_t>(count) + 1, "");
+    blankNameField();
+    for (int i = 1; i <= count; ++i) {
+        bool carry = i == 1 ? dosFindFirst(pattern, 0) : dosFindNext();
+        if (carry) break;
+        fileNames[i].assign(reinterpret_cast<const char*>(searchRecord + kDtaNameOffset), kDtaNameSize);
+        blankNameField();
+    }
+    for (int i = 1; i <= count; ++i) {
+        size_t zero = fileNames[i].find('\0');
+        if (zero != std::string::npos) fileNames[i].resize(zero);
+    }
+    // Ascending byte order; a name that is the start of another comes first.
+    std::sort(fileNames.begin() + 1, fileNames.end());
+
+    const int16_t rows = static_cast<int16_t>(std::min(count, static_cast<int>(kVisibleRows)));
+    const int16_t B = static_cast<int16_t>(8 * rows + 41);
+
+    std::vector<uint16_t> background(savedRectWords(129, B - 20 + 1));
+    saveRect(5, 20, 133, B, background.data(), background.size());
+    std::vector<uint16_t> bar(savedRectWords(103, 9));
+    fillBox(5, 20, 107, 28, kBoxBarColour);
+    saveRect(5, 20, 107, 28, bar.data(), bar.size());
+
+    fillBox(5, 20, 133, B, kBoxFaceColour);
+    drawText(13, 25, pattern, 4);
+    drawLine(5, 20, 133, 20, kBoxLitColour);
+    drawLine(133, 20, 133, B, kBoxLitColour);
+    drawLine(5, 20, 5, B, kBoxShadeColour);
+    drawLine(5, B, 133, B, kBoxShadeColour);
+    drawBox(119, 22, 129, 31, kBoxLitColour);
+    drawLine(119, 22, 119, 31, kBoxShadeColour);
+    drawLine(119, 31, 129, 31, kBoxShadeColour);
+    drawText(121, 22, "x", 0);
+    drawLine(10, 35, 114, 35, kBoxShadeColour);
+    drawLine(114, 35, 114, static_cast<int16_t>(B - 4), kBoxShadeColour);
+    drawLine(10, 35, 10, static_cast<int16_t>(B - 4), kBoxLitColour);
+    drawLine(10, static_cast<int16_t>(B - 4), 114, static_cast<int16_t>(B - 4), kBoxLitColour);
+
+    bool scrollable = false;
+    std::vector<uint16_t> track(savedRectWords(10, 10));
+    std::vector<uint16_t> thumb(savedRectWords(10, 10));
+    if (count > kVisibleRows) {
+        drawRaisedButton(35, 42);
+        drawText(119, 36, std::string(1, '\x1E'), kBoxBarColour);
+        drawLine(118, 44, 129, 44, kBoxShadeColour);  // the track looks sunken
+        drawLine(129, 44, 129, 157, kBoxShadeColour);
+        drawLine(118, 44, 118, 157, kBoxLitColour);
+        drawLine(118, 157, 129, 157, kBoxLitColour);
+        drawRaisedButton(159, 166);
+        drawText(119, 159, std::string(1, '\x1F'), kBoxBarColour);
+        saveRect(119, 45, 128, 54, track.data(), track.size());
+        drawLine(119, 45, 128, 45, kBoxLitColour);
+        drawLine(128, 45, 128, 54, kBoxLitColour);
+        drawLine(119, 45, 119, 54, kBoxShadeColour);
+        drawLine(119, 54, 128, 54, kBoxShadeColour);
+        saveRect(119, 45, 128, 54, thumb.data(), thumb.size());
+        scrollable = true;
+    }
+
+    int16_t top = 1;
+    drawEntries(top, rows);
+    const float step = 104.0f / static_cast<float>(count);
+    mouseService(kMouseRead);
+    mouseService(kMouseShow);
+    int16_t selection = 1;
+    int16_t previous = 1;
+
+    bool finished = false;
+    while (!finished) {
+        const int16_t thumbY =
+            roundToInt16(static_cast<double>(top + selection - 2) * static_cast<double>(step) + 45.0);
+        if (scrollable) restoreRect(119, thumbY, thumb.data(), RestoreMode::copy);
+        const int16_t barY = static_cast<int16_t>(28 + 8 * selection);
+        restoreRect(11, barY, bar.data(), RestoreMode::xorPixels);
+        mouseService(kMouseShow);
+
+        int16_t code;
+        do {
+            code = pollInput();
+        } while (code == kInputNone);
+        // The pause sets the repeat rate of a held arrow button.
+        const float t0 = timeOfDaySeconds();
+        while (std::fabs(timeOfDaySeconds() - t0) <= 0.01f) {
+        }
+        mouseService(kMouseHide);
+        if (scrollable) restoreRect(119, thumbY, track.data(), RestoreMode::copy);
+        restoreRect(11, barY, bar.data(), RestoreMode::xorPixels);
+
+        if (code == kInputLeftButton) {
+            const int16_t x = MouseState.x, y = MouseState.y;
+            if (10 < x && x < 114 && 35 < y && y < B - 5) {
+                int16_t row = static_cast<int16_t>((y - 36) / 8 + 1);
+                selection = row;
+                if (row == previous) {
+                    code = kKeyEnter;
+                } else {
+                    previous = row;
+                    waitForRelease();
+                }
+            } else if (scrollable && 118 < x && x < 129 && 35 < y && y < 42) {
+                code = kKeyUp;
+            } else if (scrollable && 118 < x && x < 129 && 159 < y && y < 166) {
+                code = kKeyDown;
+            } else if (119 < x && x < 129 && 22 < y && y < 31) {
+                code = kKeyEsc;
+            }
+        }
+        bool redraw = false;
+        switch (code) {
+        case kKeyUp:
+            if (selection > 1) --selection;
+            else if (top > 1) { --top; redraw = true; }
+            break;
+        case kKeyDown:
+            if (selection < rows) ++selection;
+            else if (top < count - 15) { ++top; redraw = true; }
+            break;
+        case kKeyEnter: finished = true; break;
+        case kKeyEsc:
+            selection = 0;
+            finished = true;
+            break;
+        default: break;
+        }
+        if (scrollable && redraw) {
+            fillBox(11, 36, 113, static_cast<int16_t>(B - 5), kBoxFaceColour);
+            drawEntries(top, kVisibleRows);
+        }
+    }
+
+    waitForRelease();
+    restoreRect(5, 20, background.data(), RestoreMode::copy);
+    mouseService(kMouseShow);
+    if (selection == 0) return "";
+    return fileNames[top + selection - 1];
+}

@@ -1,0 +1,656 @@
+// sfxtool's exports: WAV, DRO, VGM, SBI and C header, checked against the
+// chip's arithmetic, against the formats' layouts and against AdPlug's
+// adplay, which plays our DRO and VGM files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "files/bank_file.h"
+#include "platform/audio_file.h"
+#include "platform/dosfs.h"
+#include "platform/headless/headless.h"
+#include "sound/effect_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kRate = 49716;
+// The default effect: F-number 768, block 5, multiplier 0 (one half).
+constexpr double kDefaultPitchHz = 768.0 * kRate / (1 << (20 - 5)) * 0.5;  // 582.6 Hz
+constexpr float kSilence = 2.5f / 32768.0f;  // two steps of a 16-bit sample
+
+// ------------------------------------------------------------ analysis
+
+// The fundamental of x between the two times: the first autocorrelation
+// peak that reaches nine tenths of the highest one, refined by a parabola.
+double fundamentalHz(const std::vector<float>& x, int rate, double from, double to) {
+    size_t a = static_cast<size_t>(from * rate), b = std::min(x.size(), static_cast<size_t>(to * rate));
+    int minLag = rate / 4000, maxLag = rate / 40;
+    if (b <= a + static_cast<size_t>(maxLag) + 2) return 0;
+    size_t n = b - a - static_cast<size_t>(maxLag) - 1;
+    std::vector<double> r(static_cast<size_t>(maxLag) + 2, 0.0);
+    double e0 = 0;
+    for (size_t i = 0; i < n; ++i) e0 += double(x[a + i]) * x[a + i];
+    for (int lag = minLag; lag <= maxLag + 1; ++lag) {
+        double s = 0, e = 0;
+        for (size_t i = 0; i < n; ++i) {
+            s += double(x[a + i]) * x[a + i + lag];
+            e += double(x[a + i + lag]) * x[a + i + lag];
+        }
+        r[lag] = e0 > 0 && e > 0 ? s / std::sqrt(e0 * e) : 0;
+    }
+    double best = *std::max_element(r.begin() + minLag, r.end());
+    for (int lag = minLag + 1; lag <= maxLag; ++lag) {
+        if (r[lag] < 0.9 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1]) continue;
+        double d = r[lag - 1] - 2 * r[lag] + r[lag + 1];
+        double shift = d != 0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / d : 0;
+        return rate / (lag + shift);
+    }
+    return 0;
+}
+
+double rms(const std::vector<float>& x, int rate, double from, double to) {
+    size_t a = static_cast<size_t>(from * rate), b = std::min(x.size(), static_cast<size_t>(to * rate));
+    double s = 0;
+    for (size_t i = a; i < b; ++i) s += double(x[i]) * x[i];
+    return b > a ? std::sqrt(s / double(b - a)) : 0;
+}
+
+float loudest(const std::vector<float>& x, size_t from, size_t to) {
+    float m = 0;
+    for (size_t i = from; i < std::min(to, x.size()); ++i) m = std::max(m, std::fabs(x[i]));
+    return m;
+}
+
+// ------------------------------------------------------------ files
+
+uint32_t le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+uint16_t le16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+// The (address, value) pairs that `sfxtool regs BANK N` prints.
+std::vector<ChipWrite> regsOf(const std::string& bank, int n) {
+    std::string out;
+    EXPECT_EQ(runSfxtool("regs " + bank + " " + std::to_string(n), &out), 0);
+    std::vector<ChipWrite> writes;
+    std::istringstream in(out);
+    std::string a, v;
+    while (in >> a >> v) writes.push_back({std::stoi(a, nullptr, 16), std::stoi(v, nullptr, 16)});
+    return writes;
+}
+
+// A text in UTF-16LE, as GD3 strings are held.
+std::string utf16(const std::string& ascii) {
+    std::string s;
+    for (char c : ascii) {
+        s += c;
+        s += '\0';
+    }
+    return s;
+}
+
+// Every name in the directory, hidden ones included.
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The type adplay names for a file it plays with args ("" when it does not
+// know the file; adplay's status says nothing of that).
+std::string adplayType(const std::string& file, const std::string& args = "-O null") {
+    std::string cmd = "adplay -e nuked --stereo --16bit -o " + args + " '" + file + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    size_t at = out.find("Type  : ");
+    if (at == std::string::npos) return "";
+    return out.substr(at + 8, out.find('\n', at) - at - 8);
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useBackend(&machine);
+        dosfsSetRoot(dir.path());
+    }
+    void TearDown() override {
+        useBackend(nullptr);
+        dosfsSetRoot(".");
+    }
+    // Saves the table as the editor would after start-up and the edits.
+    std::string bank(const std::string& name, const std::function<void()>& edit = [] {}) {
+        initEffectTable();
+        edit();
+        EXPECT_TRUE(saveBank(name));
+        return dir.file(name);
+    }
+    AudioClip clip(const std::string& path) {
+        AudioClip c;
+        std::string error;
+        EXPECT_TRUE(readAudioFile(path, &c, &error)) << path << ": " << error;
+        return c;
+    }
+    // Runs sfxtool in the scratch directory's terms; expects the status.
+    std::string tool(const std::string& args, int status = 0) {
+        std::string out, err;
+        EXPECT_EQ(runSfxtool(args, &out, &err), status) << args << "\n" << err;
+        return err;
+    }
+    HeadlessBackend machine;
+    ScratchDir dir;
+};
+
+// Sets every field of record n from a seed, within the valid ranges, with
+// attack rates of at least 1 so that the effect sounds.
+void varied(int n, int seed, int channel) {
+    static const int16_t limits[23] = {1, 1, 1, 1, 15, 15, 40, 20, 15, 15, 15, 15, 15, 15, 15, 15, 1023, 7, 1, 7, 8, 3, 3};
+    EffectRecord& e = EffectTable[n];
+    for (int f = 1; f <= 23; ++f)
+        effectField(e, f) = static_cast<int16_t>((seed * 7 + f * 13 + f * f * seed) % (limits[f - 1] + 1));
+    e.modAttack = static_cast<int16_t>(1 + seed % 15);
+    e.carAttack = static_cast<int16_t>(1 + (seed * 5) % 15);
+    e.octave = static_cast<int16_t>(2 + seed % 4);
+    e.channel = static_cast<int16_t>(channel);
+}
+
+// A bank line of effect 0 whose channel window reads 9999.
+std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
+
+}  // namespace
+
+// ------------------------------------------------------------------ wav
+
+TEST_F(Export, DefaultEffectSoundsAtItsPitchOnEveryEmulatorAndEnds) {
+    std::string b = bank("DEF.SFX");
+    for (const char* emulator : {"nuked", "mame", "woody"}) {
+        SCOPED_TRACE(emulator);
+        std::string out = dir.file(std::string(emulator) + ".wav");
+        tool("wav " + b + " 0 " + out + " --emulator " + emulator);
+        AudioClip c = clip(out);
+        EXPECT_TRUE(c.wav);
+        EXPECT_EQ(c.rateHz, kRate);
+        EXPECT_EQ(c.channels, 1);
+        EXPECT_EQ(c.bitsPerSample, 16);
+        EXPECT_NEAR(fundamentalHz(c.mono, kRate, 0.05, 0.55), kDefaultPitchHz, kDefaultPitchHz * 0.01);
+        double seconds = double(c.mono.size()) / kRate;
+        // Decay 9 to sustain level 6, then release 4: about two seconds.
+        EXPECT_GT(seconds, 1.5);
+        EXPECT_LT(seconds, 3.5);
+        size_t hold = static_cast<size_t>(std::lround(0.1 * kRate));
+        EXPECT_GT(loudest(c.mono, 0, c.mono.size() - hold), 0.05f);
+        EXPECT_LE(loudest(c.mono, c.mono.size() - hold, c.mono.size()), kSilence);
+        EXPECT_GT(loudest(c.mono, c.mono.size() - hold - 1, c.mono.size() - hold), kSilence);
+    }
+}
+
+TEST_F(Export, SilenceLastsOnceTheReleaseHasEnded) {
+    std::string b = bank("DEF.SFX");
+    tool("wav " + b + " 0 " + dir.file("auto.wav"));
+    tool("wav " + b + " 0 " + dir.file("long.wav") + " --seconds 6");
+    AudioClip shortOne = clip(dir.file("auto.wav")), longOne = clip(dir.file("long.wav"));
+    ASSERT_EQ(longOne.mono.size(), 6u * kRate);
+    ASSERT_LT(shortOne.mono.size(), longOne.mono.size());
+    // The same run of the chip: the cut one is the start of the long one...
+    EXPECT_TRUE(std::equal(shortOne.mono.begin(), shortOne.mono.end(), longOne.mono.begin()));
+    // ...and after the end of the sound nothing comes back.
+    size_t end = shortOne.mono.size() - static_cast<size_t>(std::lround(0.1 * kRate));
+    EXPECT_LE(loudest(longOne.mono, end, longOne.mono.size()), kSilence);
+}
+
+TEST_F(Export, LengthsAndRates) {
+    std::string b = bank("LEN.SFX", [] {
+        // 1: release 0 holds the sustain level for ever.
+        EffectTable[1] = EffectTable[0];
+        EffectTable[1].modRelease = EffectTable[1].carRelease = 0;
+        // 2: the slowest attack, in the lowest octave: nothing is heard for
+        // a while, and yet the sound is not cut before it starts.
+        EffectTable[2] = EffectTable[0];
+        EffectTable[2].modAttack = EffectTable[2].carAttack = 1;
+        EffectTable[2].octave = 0;
+    });
+    struct Case {
+        std::string args;
+        int rate;
+        double minSeconds, maxSeconds;
+    } cases[] = {
+        {"1 OUT", kRate, 10.0, 10.0},
+        {"2 OUT", kRate, 2.0, 10.0},
+        {"0 OUT --seconds 0.5", kRate, 0.5, 0.5},
+        {"0 OUT --seconds 1 --rate 22050", 22050, 1.0, 1.0},
+        {"0 OUT --rate 44100", 44100, 1.5, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string args = c.args;
+        std::string out = dir.file("len.wav");
+        args.replace(args.find("OUT"), 3, out);
+        tool("wav " + b + " " + args);
+        AudioClip a = clip(out);
+        EXPECT_EQ(a.rateHz, c.rate);
+        double seconds = double(a.mono.size()) / c.rate;
+        EXPECT_GE(seconds, c.minSeconds - 0.5 / c.rate);
+        EXPECT_LE(seconds, c.maxSeconds + 0.5 / c.rate);
+        if (args[0] == '0') {
+            EXPECT_NEAR(fundamentalHz(a.mono, c.rate, 0.05, 0.5), kDefaultPitchHz, kDefaultPitchHz * 0.01);
+        }
+        if (args[0] == '2') {
+            size_t firstLoud = 0;
+            while (firstLoud < a.mono.size() && std::fabs(a.mono[firstLoud]) <= kSilence) ++firstLoud;
+            EXPECT_GT(firstLoud, static_cast<size_t>(0.1 * kRate));  // silent longer than 0.1 s at first
+            EXPECT_LT(firstLoud, a.mono.size());
+        }
+    }
+}
+
+TEST_F(Export, AllWritesTheEffectsThatSoundAndSkipsTheRest) {
+    std::string b = bank("ALL.SFX", [] {
+        varied(3, 3, 4);
+        varied(17, 17, 8);
+    });
+    std::string out = dir.file("fx");
+    std::string err = tool("wav " + b + " all " + out + " --seconds 0.5");
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"fx00.wav", "fx03.wav", "fx17.wav"}));
+    EXPECT_EQ(lineCount(err), 23) << err;
+    EXPECT_NE(err.find("skipped: effect 1 plays nothing"), std::string::npos) << err;
+    // Each file is the one the single command makes.
+    tool("wav " + b + " 17 " + dir.file("one.wav") + " --seconds 0.5");
+    EXPECT_EQ(dir.read("fx/fx17.wav"), dir.read("one.wav"));
+    // Into a file that is not a directory: a failure, said in one line.
+    dir.write("plain", "x");
+    err = tool("wav " + b + " all " + dir.file("plain"), 1);
+    EXPECT_EQ(lineCount(err), 1);
+    EXPECT_NE(err.find("plain"), std::string::npos);
+}
+
+TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = lineWithChannel9999();
+    dir.write("CH.SFX", bankText(lines));
+    std::string b = dir.file("CH.SFX");
+
+    std::string err = tool("wav " + b + " 0 " + dir.file("c.wav"));
+    EXPECT_NE(err.find("effect 0 plays nothing: its channel 9999 is not"), std::string::npos) << err;
+    AudioClip c = clip(dir.file("c.wav"));
+    EXPECT_NEAR(double(c.mono.size()) / kRate, 0.1, 0.001);
+    EXPECT_LE(loudest(c.mono, 0, c.mono.size()), kSilence);
+    err = tool("wav " + b + " 1 " + dir.file("z.wav"));
+    EXPECT_NE(err.find("effect 1 plays nothing"), std::string::npos) << err;
+    EXPECT_NE(err.find("attack rate"), std::string::npos) << err;
+
+    for (const char* format : {"dro", "vgm"}) {
+        std::string file = dir.file(std::string("c.") + format);
+        err = tool(std::string(format) + " " + b + " 0 " + file);
+        EXPECT_NE(err.find("channel 9999"), std::string::npos) << err;
+        std::string bytes = dir.read(std::string("c.") + format);
+        if (format[0] == 'd') {
+            EXPECT_EQ(bytes[25], 0) << "no register in the codemap";
+        } else {
+            EXPECT_EQ(bytes[0x80], 0x61) << "a wait first: no write";
+        }
+    }
+    tool("header " + b + " " + dir.file("c.h"));
+    EXPECT_NE(dir.read("c.h").find("{9999, 0, {{0x00, 0x00}}}"), std::string::npos);
+}
+
+// ------------------------------------------------------------ dro, vgm
+
+TEST_F(Export, DroHoldsThePlayAndThePause) {
+    std::string b = bank("D.SFX", [] { varied(5, 5, 4); });
+    struct Case {
+        std::string args;
+        uint32_t ms;  // 0: the length of the wav
+    } cases[] = {{"", 0}, {" --seconds 0.25", 250}, {" --seconds 70", 70000}};
+    tool("wav " + b + " 5 " + dir.file("d.wav"));
+    uint32_t wavMs = static_cast<uint32_t>(std::ceil(clip(dir.file("d.wav")).mono.size() * 1000.0 / kRate));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        tool("dro " + b + " 5 " + dir.file("d.dro") + c.args);
+        std::string s = dir.read("d.dro");
+        ASSERT_GE(s.size(), 26u);
+        EXPECT_EQ(s.substr(0, 8), "DBRAWOPL");
+        EXPECT_EQ(le16(s, 8), 2);   // version 2.0
+        EXPECT_EQ(le16(s, 10), 0);
+        uint32_t pairs = le32(s, 12), ms = le32(s, 16);
+        EXPECT_EQ(ms, c.ms ? c.ms : wavMs);
+        EXPECT_EQ(s[20], 0);  // OPL2
+        EXPECT_EQ(s[21], 0);  // interleaved
+        EXPECT_EQ(s[22], 0);  // not compressed
+        uint8_t shortDelay = static_cast<uint8_t>(s[23]), longDelay = static_cast<uint8_t>(s[24]);
+        size_t codemapLength = static_cast<uint8_t>(s[25]);
+        ASSERT_EQ(s.size(), 26 + codemapLength + 2 * pairs);
+        std::vector<ChipWrite> writes;
+        uint32_t delay = 0;
+        for (size_t p = 26 + codemapLength; p < s.size(); p += 2) {
+            uint8_t index = static_cast<uint8_t>(s[p]), value = static_cast<uint8_t>(s[p + 1]);
+            if (index == shortDelay) delay += value + 1u;
+            else if (index == longDelay) delay += (value + 1u) * 256;
+            else {
+                ASSERT_LT(index, codemapLength);
+                EXPECT_EQ(delay, 0u) << "every write comes first";
+                writes.push_back({static_cast<uint8_t>(s[26 + index]), value});
+            }
+        }
+        EXPECT_EQ(writes, regsOf(b, 5));
+        EXPECT_EQ(delay, ms);
+    }
+}
+
+TEST_F(Export, VgmHoldsThePlayTheWaitAndTheTag) {
+    std::string b = bank("V.SFX", [] { varied(5, 5, 6); });
+    for (double seconds : {3.0, 735.0 / 44100, 882.0 / 44100, 100.0}) {
+        SCOPED_TRACE(seconds);
+        char arg[32];
+        std::snprintf(arg, sizeof arg, "%.9g", seconds);
+        tool("vgm " + b + " 5 " + dir.file("v.vgm") + " --seconds " + arg);
+        std::string s = dir.read("v.vgm");
+        ASSERT_GE(s.size(), 0x80u);
+        EXPECT_EQ(s.substr(0, 4), "Vgm ");
+        EXPECT_EQ(le32(s, 0x04), s.size() - 4);
+        EXPECT_EQ(le32(s, 0x08), 0x151u);
+        EXPECT_EQ(le32(s, 0x50), 3579545u);
+        EXPECT_EQ(le32(s, 0x1C), 0u);  // no loop
+        uint32_t samples = le32(s, 0x18);
+        EXPECT_EQ(samples, static_cast<uint32_t>(std::lround(seconds * 44100)));
+        size_t p = 0x34 + le32(s, 0x34), gd3 = 0x14 + le32(s, 0x14);
+        ASSERT_EQ(p, 0x80u);
+        std::vector<ChipWrite> writes;
+        uint32_t waited = 0;
+        bool ended = false;
+        while (p < gd3 && !ended) {
+            uint8_t cmd = static_cast<uint8_t>(s[p]);
+            if (cmd == 0x5A) {
+                EXPECT_EQ(waited, 0u) << "every write comes first";
+                writes.push_back({static_cast<uint8_t>(s[p + 1]), static_cast<uint8_t>(s[p + 2])});
+                p += 3;
+            } else if (cmd == 0x61) {
+                waited += le16(s, p + 1);
+                p += 3;
+            } else if (cmd == 0x62 || cmd == 0x63) {
+                waited += cmd == 0x62 ? 735 : 882;
+                ++p;
+            } else if (cmd >= 0x70 && cmd <= 0x7F) {
+                waited += cmd - 0x70 + 1u;
+                ++p;
+            } else {
+                ASSERT_EQ(cmd, 0x66) << "at " << p;
+                ended = true;
+                ++p;
+            }
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(p, gd3);
+        EXPECT_EQ(waited, samples);
+        EXPECT_EQ(writes, regsOf(b, 5));
+        ASSERT_EQ(s.substr(gd3, 4), "Gd3 ");
+        EXPECT_EQ(le32(s, gd3 + 4), 0x100u);
+        EXPECT_EQ(le32(s, gd3 + 8), s.size() - gd3 - 12);
+        std::string tag = s.substr(gd3 + 12);
+        EXPECT_EQ(tag.substr(0, 18), utf16("Effect 5") + std::string(2, '\0'));
+        EXPECT_NE(tag.find(utf16("V.SFX")), std::string::npos);
+    }
+}
+
+// The same tone from adplay (AdPlug, with the same Nuked OPL3) playing our
+// capture as from our own render.
+TEST_F(Export, AdplayPlaysOurCapturesLikeOurWav) {
+    ASSERT_EQ(std::system("command -v adplay >/dev/null"), 0) << "adplay is missing: run scripts/install-deps";
+    std::string b = bank("P.SFX", [] {
+        // 7: frequency modulation with feedback, on channel 5.
+        EffectTable[7] = EffectTable[0];
+        EffectRecord& e = EffectTable[7];
+        e.connection = 0;
+        e.feedback = 3;
+        e.modMultiplier = 2;
+        e.carMultiplier = 1;
+        e.modAttenuation = 20;
+        e.frequencyNumber = 580;
+        e.octave = 4;
+        e.channel = 5;
+    });
+    for (int n : {0, 7}) {
+        tool("wav " + b + " " + std::to_string(n) + " " + dir.file("ours.wav") + " --seconds 1.5");
+        AudioClip ours = clip(dir.file("ours.wav"));
+        double pitch = fundamentalHz(ours.mono, kRate, 0.1, 0.6);
+        double level = rms(ours.mono, kRate, 0.1, 1.0);
+        ASSERT_GT(pitch, 0);
+        ASSERT_GT(level, 0.01);
+        for (const char* format : {"dro", "vgm"}) {
+            SCOPED_TRACE(std::string(format) + " of effect " + std::to_string(n));
+            std::string capture = dir.file(std::string("p.") + format), rendered = dir.file("adplay.wav");
+            tool(std::string(format) + " " + b + " " + std::to_string(n) + " " + capture + " --seconds 1.5");
+            EXPECT_EQ(adplayType(capture, "-f 49716 -O disk -d " + rendered),
+                      format[0] == 'd' ? "DOSBox Raw OPL v2.0" : "Video Game Music 1.51 (OPL2)");
+            AudioClip theirs = clip(rendered);
+            ASSERT_EQ(theirs.rateHz, kRate);
+            ASSERT_GT(theirs.mono.size(), static_cast<size_t>(kRate));
+            EXPECT_NEAR(fundamentalHz(theirs.mono, kRate, 0.1, 0.6), pitch, pitch * 0.01);
+            double ratio = rms(theirs.mono, kRate, 0.1, 1.0) / level;
+            EXPECT_GT(ratio, 0.8);
+            EXPECT_LT(ratio, 1.25);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ sbi
+
+TEST_F(Export, SbiOfTheDefaultEffect) {
+    std::string b = bank("DEF.SFX");
+    tool("sbi export " + b + " 0 " + dir.file("d.sbi"));
+    std::string s = dir.read("d.sbi");
+    ASSERT_EQ(s.size(), 52u);
+    EXPECT_EQ(s.substr(0, 4), "SBI\x1A");
+    EXPECT_EQ(s.substr(4, 32), std::string("DEF.SFX effect 0") + std::string(16, '\0'));
+    EXPECT_EQ(s.substr(36), std::string("\x80\xC0\x00\x00\xB7\x49\x78\x64\x00\x00\x01\0\0\0\0\0", 16));
+    tool("sbi export " + b + " 0 " + dir.file("n.sbi") + " --name 'Laser blast'");
+    EXPECT_EQ(dir.read("n.sbi").substr(4, 12), std::string("Laser blast") + '\0');
+    tool("sbi export " + b + " 0 " + dir.file("x.sbi") + " --name " + std::string(32, 'x'), 2);
+    EXPECT_FALSE(dir.exists("x.sbi"));
+}
+
+TEST_F(Export, SbiExportThenImportGivesBackTheEffect) {
+    std::string a = bank("A.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    EffectRecord source[26];
+    std::copy(std::begin(EffectTable), std::end(EffectTable), source);
+    std::string b = bank("B.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, 40 + n, 8 - n % 9);
+    });
+    EffectRecord target[26];
+    std::copy(std::begin(EffectTable), std::end(EffectTable), target);
+    for (int n = 0; n < 26; ++n) {
+        tool("sbi export " + a + " " + std::to_string(n) + " " + dir.file("i.sbi"));
+        tool("sbi import " + dir.file("i.sbi") + " " + b + " " + std::to_string((n + 3) % 26));
+    }
+    ASSERT_TRUE(loadBank("B.SFX"));
+    for (int n = 0; n < 26; ++n) {
+        SCOPED_TRACE(n);
+        EffectRecord expected = source[n];
+        const EffectRecord& kept = target[(n + 3) % 26];
+        expected.frequencyNumber = kept.frequencyNumber;
+        expected.octave = kept.octave;
+        expected.channel = kept.channel;
+        EXPECT_EQ(EffectTable[(n + 3) % 26], expected);
+    }
+    // And the instrument written back out is the same file.
+    tool("sbi export " + b + " 3 " + dir.file("back.sbi") + " --name 'A.SFX effect 0'");
+    tool("sbi export " + a + " 0 " + dir.file("i.sbi"));
+    EXPECT_EQ(dir.read("back.sbi"), dir.read("i.sbi"));
+}
+
+TEST_F(Export, SbiImportLeavesOutWhatAnEffectCannotHold) {
+    std::string b = bank("B.SFX");
+    const EffectRecord before = EffectTable[4];
+    std::string sbi = std::string("SBI\x1A", 4) + std::string(32, '\0');
+    // Modulator 0x20: tremolo, vibrato, EG type, KSR, multiplier 1; carrier
+    // KSR and multiplier 15; key-scale levels 3 and 2; OPL3 wave 5; OPL3
+    // output bits with feedback 5 and connection 1.
+    sbi += std::string("\xF1\x1F\xC5\x8A\x93\x5C\x27\xE1\x05\x02\x3B", 11) + std::string(5, '\0');
+    dir.write("in.sbi", sbi);
+    std::string err = tool("sbi import " + dir.file("in.sbi") + " " + b + " 4");
+    for (const char* what : {"EG type", "key-scale rate", "key-scale level", "wave forms", "OPL3 output"})
+        EXPECT_NE(err.find(what), std::string::npos) << what << " in " << err;
+    EXPECT_EQ(lineCount(err), 1);
+    ASSERT_TRUE(loadBank("B.SFX"));
+    const EffectRecord& e = EffectTable[4];
+    EXPECT_EQ((std::vector<int>{e.modTremolo, e.modVibrato, e.modMultiplier, e.carTremolo, e.carVibrato, e.carMultiplier}),
+              (std::vector<int>{1, 1, 1, 0, 0, 15}));
+    EXPECT_EQ((std::vector<int>{e.modAttenuation, e.carAttenuation, e.modAttack, e.modDecay, e.carAttack, e.carDecay}),
+              (std::vector<int>{5, 10, 9, 3, 5, 12}));
+    EXPECT_EQ((std::vector<int>{e.modSustain, e.modRelease, e.carSustain, e.carRelease}), (std::vector<int>{2, 7, 14, 1}));
+    EXPECT_EQ((std::vector<int>{e.modWaveForm, e.carWaveForm, e.feedback, e.connection}), (std::vector<int>{1, 2, 5, 1}));
+    EXPECT_EQ((std::vector<int>{e.frequencyNumber, e.octave, e.channel}),
+              (std::vector<int>{before.frequencyNumber, before.octave, before.channel}));
+}
+
+TEST_F(Export, SbiImportRefusesWhatIsNotAnInstrument) {
+    std::string b = bank("B.SFX", [] { varied(2, 2, 1); });
+    const std::string original = dir.read("B.SFX");
+    dir.write("wrong.sbi", "IBK\x1A" + std::string(48, '\0'));
+    dir.write("short.sbi", "SBI\x1A" + std::string(20, '\0'));
+    mkdir(dir.file("folder.sbi").c_str(), 0755);
+    for (const char* name : {"wrong.sbi", "short.sbi", "missing.sbi", "folder.sbi"}) {
+        SCOPED_TRACE(name);
+        std::string err = tool("sbi import " + dir.file(name) + " " + b + " 2", 1);
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        EXPECT_EQ(dir.read("B.SFX"), original);
+    }
+}
+
+// ------------------------------------------------------------------ header
+
+TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = kDefaultLine0;
+    lines[1] = lineWithChannel9999();
+    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";  // out-of-range values
+    dir.write("GAME.SFX", bankText(lines));
+    std::string b = dir.file("GAME.SFX");
+    tool("header " + b + " " + dir.file("fx.h") + " --name my_fx");
+    dir.write("main.c",
+              "#include <stdio.h>\n#include \"fx.h\"\n"
+              "int main(void) {\n  int n, i;\n"
+              "  for (n = 0; n < MY_FX_EFFECTS; n++)\n"
+              "    for (i = 0; i < my_fx[n].count; i++)\n"
+              "      printf(\"%d %d %02X %02X\\n\", n, my_fx[n].channel, my_fx[n].writes[i][0], my_fx[n].writes[i][1]);\n"
+              "  return 0;\n}\n");
+    std::string cc = "cc -std=c89 -pedantic -Wall -Wextra -Werror -o " + dir.file("main") + " " + dir.file("main.c");
+    ASSERT_EQ(std::system(cc.c_str()), 0) << dir.read("fx.h");
+    ASSERT_EQ(std::system((dir.file("main") + " > " + dir.file("main.out")).c_str()), 0);
+    std::string expected;
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    for (int n = 0; n < 26; ++n)
+        for (const ChipWrite& w : regsOf(b, n)) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%d %d %02X %02X\n", n, EffectTable[n].channel, w.address, w.value);
+            expected += line;
+        }
+    EXPECT_EQ(dir.read("main.out"), expected);
+    EXPECT_NE(dir.read("fx.h").find("{9999, 0,"), std::string::npos);
+
+    tool("header " + b + " " + dir.file("game.h"));
+    EXPECT_NE(dir.read("game.h").find("static const struct game_effect game[26]"), std::string::npos);
+    for (const char* bad : {"int", "9lives", "a-b", "'two words'"}) {
+        SCOPED_TRACE(bad);
+        tool("header " + b + " " + dir.file("bad.h") + " --name " + bad, 2);
+        EXPECT_FALSE(dir.exists("bad.h"));
+    }
+}
+
+// ------------------------------------------------------------------ all
+
+// Any bank the editor loads, however odd its values, exports.
+TEST_F(Export, OddBanksExportEverywhere) {
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = kDefaultLine0;
+    lines[1] = lineWithChannel9999();
+    lines[2] = "&H00&HFF&HFF&HFF&HFF&HFF&HFF&HFF&HFF&HFF&HC0&H0F&HFF&HFF&HFF&HF";
+    lines[3] = "";
+    lines[4] = "garbage";
+    dir.write("ODD.SFX", bankText(lines));
+    std::string b = dir.file("ODD.SFX");
+    for (int n : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(n);
+        std::string e = std::to_string(n);
+        tool("wav " + b + " " + e + " " + dir.file("o.wav"));
+        tool("dro " + b + " " + e + " " + dir.file("o.dro"));
+        tool("vgm " + b + " " + e + " " + dir.file("o.vgm"));
+        tool("sbi export " + b + " " + e + " " + dir.file("o.sbi"));
+        EXPECT_EQ(adplayType(dir.file("o.dro")), "DOSBox Raw OPL v2.0");
+        EXPECT_EQ(adplayType(dir.file("o.vgm")), "Video Game Music 1.51 (OPL2)");
+    }
+    tool("header " + b + " " + dir.file("o.h"));
+    tool("wav " + b + " all " + dir.file("all") + " --seconds 0.2");
+}
+
+TEST_F(Export, FailuresAreOneLineWithTheirStatus) {
+    std::string b = bank("B.SFX");
+    struct Case {
+        std::string args;
+        int status;
+        std::string named;  // what the message names (failures only)
+    } cases[] = {
+        {"wav NOPE.SFX 0 o.wav", 1, "NOPE.SFX"},
+        {"dro " + b + " 0 " + dir.file("no/o.dro"), 1, "no/o.dro"},
+        {"vgm " + b + " 0 " + dir.file("no/o.vgm"), 1, "no/o.vgm"},
+        {"sbi export " + b + " 0 " + dir.file("no/o.sbi"), 1, "no/o.sbi"},
+        {"header " + b + " " + dir.file("no/o.h"), 1, "no/o.h"},
+        {"sbi import " + dir.file("none.sbi") + " " + b + " 0", 1, "none.sbi"},
+        {"wav " + b + " 0 " + dir.path(), 1, dir.path()},
+        {"wav " + b + " 26 o.wav", 2, ""},
+        {"dro " + b + " x o.dro", 2, ""},
+        {"vgm " + b + " -1 o.vgm", 2, ""},
+        {"wav " + b + " 0 o.wav --seconds 0", 2, ""},
+        {"dro " + b + " 0 o.dro --seconds nan", 2, ""},
+        {"vgm " + b + " 0 o.vgm --seconds 601", 2, ""},
+        {"wav " + b + " 0 o.wav --rate 10", 2, ""},
+        {"wav " + b + " 0 o.wav --emulator opl", 2, ""},
+        {"sbi " + b, 2, ""},
+        {"header", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err = tool(c.args, c.status);
+        if (c.status == 1) {
+            EXPECT_EQ(lineCount(err), 1) << err;
+            EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        }
+    }
+    // Nothing half-written is left behind.
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"B.SFX"}));
+}
+
+TEST_F(Export, EveryCommandHasHelp) {
+    for (const char* command : {"wav", "dro", "vgm", "sbi", "sbi export", "sbi import", "header"}) {
+        SCOPED_TRACE(command);
+        std::string out;
+        EXPECT_EQ(runSfxtool(std::string(command) + " --help", &out), 0);
+        EXPECT_NE(out.find("Usage:"), std::string::npos);
+        EXPECT_NE(out.find(command), std::string::npos);
+    }
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace {
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string q(const std::string& path) { return "'" + path + "'"; }
+}  // namespace
+
+TEST(SfxtoolRun, PortLogOfAStartUpInAnEmptyDirectory) {
+    ScratchDir dir, out;
+    ASSERT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("ports.log"))), 0);
+    std::vector<std::string> log = linesOf(out.read("ports.log"));
+    std::vector<std::string> expected;
+    const int mixer[9][3] = {{0x00, 0x00, 24}, {0x26, 0xFF, 6}, {0x34, 0xF0, 6}, {0x35, 0xF0, 6}, {0x22, 0xFF, 6},
+                             {0x3D, 0x60, 6},  {0x3E, 0x60, 6}, {0x3C, 0x18, 6}, {0x30, 0xF8, 6}};
+    char line[32];
+    for (const auto& m : mixer) {
+        std::snprintf(line, sizeof line, "out 224 %02X", m[0]);
+        expected.push_back(line);
+        for (int i = 0; i < m[2]; ++i) expected.push_back("in 388");
+        std::snprintf(line, sizeof line, "out 225 %02X", m[1]);
+        expected.push_back(line);
+    }
+    const int play[15][2] = {{0xB0, 0x00}, {0x20, 0x80}, {0x23, 0xC0}, {0x40, 0x00}, {0x43, 0x00},
+                             {0x60, 0xB7}, {0x63, 0x49}, {0x80, 0x78}, {0x83, 0x64}, {0xA0, 0x00},
+                             {0xBD, 0xC0}, {0xC0, 0x01}, {0xE0, 0x00}, {0xE3, 0x00}, {0xB0, 0x37}};
+    for (const auto& w : play) {
+        std::snprintf(line, sizeof line, "out 388 %02X", w[0]);
+        expected.push_back(line);
+        for (int i = 0; i < 6; ++i) expected.push_back("in 388");
+        std::snprintf(line, sizeof line, "out 389 %02X", w[1]);
+        expected.push_back(line);
+        for (int i = 0; i < 35; ++i) expected.push_back("in 388");
+    }
+    EXPECT_EQ(log, expected);
+}
+
+TEST(SfxtoolRun, WordsFormTheCommandTail) {
+    ScratchDir dir, out;
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = "&H00&H80&HC0&H00&H00&HB7&H49&H78&H64&H00&HC0&H01&H00&H00&H37&H5";
+    dir.write("my boom.sfx", bankText(lines));
+    ASSERT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("p")) + " -- my boom"), 0);
+    EXPECT_NE(out.read("p").find("out 388 B5"), std::string::npos);
+}
+
+TEST(SfxtoolRun, ScriptErrorsNameTheLine) {
+    ScratchDir dir;
+    dir.write("s.txt", "# a comment\nclick 10 10\njump 3\n");
+    std::string err;
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script " + q(dir.file("s.txt")), nullptr, &err), 2);
+    EXPECT_NE(err.find("line 3"), std::string::npos) << err;
+    dir.write("t.txt", "click 700 10\n");
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script " + q(dir.file("t.txt")), nullptr, &err), 2);
+    EXPECT_NE(err.find("line 1"), std::string::npos) << err;
+}
+
+TEST(SfxtoolRun, NoMouseAndEscStatus) {
+    ScratchDir dir;
+    std::string err;
+    EXPECT_EQ(runSfxtool("run --no-mouse --dir " + q(dir.path()), nullptr, &err), 1);
+    EXPECT_EQ(err, "No mouse detected!\nSorry, this program requires a mouse.\n");
+    dir.write("esc.txt", "key Esc\n");
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script " + q(dir.file("esc.txt"))), 0);
+}
+
+TEST(SfxtoolInspect, RegsAndShow) {
+    ScratchDir dir;
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = kDefaultLine0;
+    lines[1] = "&H00&H80&HC0&H00&H00&HB7&H49&H78&H64&H00&HC0&H01&H00&H00&H37&HC";  // channel 12
+    dir.write("b.sfx", bankText(lines));
+    std::string out;
+    ASSERT_EQ(runSfxtool("regs " + q(dir.file("b.sfx")) + " 0", &out), 0);
+    EXPECT_EQ(out, "B0 00\n20 80\n23 C0\n40 00\n43 00\n60 B7\n63 49\n80 78\n83 64\nA0 00\nBD C0\nC0 01\nE0 00\nE3 00\nB0 37\n");
+    ASSERT_EQ(runSfxtool("regs " + q(dir.file("b.sfx")), &out), 0);
+    std::vector<std::string> all = linesOf(out);
+    EXPECT_EQ(all.size(), 26u + 25u * 15u);  // effect 1 plays nothing: channel 12
+    EXPECT_EQ(all[0], "effect 0");
+    EXPECT_EQ(all[16], "effect 1");
+    EXPECT_EQ(all[17], "effect 2");
+
+    ASSERT_EQ(runSfxtool("show " + q(dir.file("b.sfx")) + " --json", &out), 0);
+    nlohmann::json j = nlohmann::json::parse(out);
+    ASSERT_EQ(j.size(), 26u);
+    EXPECT_EQ(j[0]["modAttack"], 11);
+    EXPECT_EQ(j[0]["frequencyNumber"], 768);
+    EXPECT_EQ(j[1]["channel"], 12);
+    EXPECT_EQ(j[0].size(), 23u);
+    ASSERT_EQ(runSfxtool("show " + q(dir.file("b.sfx")), &out), 0);
+    std::vector<std::string> table = linesOf(out);
+    ASSERT_EQ(table.size(), 27u);
+    EXPECT_NE(table[0].find("modTremolo"), std::string::npos);
+    EXPECT_NE(table[0].find("carWaveForm"), std::string::npos);
+    for (const auto& l : table) EXPECT_EQ(l.size(), table[0].size());  // aligned columns
+}
+
+TEST(SfxtoolInspect, ErrorsAndUsage) {
+    ScratchDir dir;
+    std::string out, err;
+    EXPECT_EQ(runSfxtool("show " + q(dir.file("none.sfx")), &out, &err), 1);
+    EXPECT_EQ(err, "sfxtool: cannot read " + dir.file("none.sfx") + ": no such file\n");
+    dir.write("short.sfx", bankText({kZeroLine}));
+    EXPECT_EQ(runSfxtool("regs " + q(dir.file("short.sfx")), &out, &err), 1);
+    EXPECT_NE(err.find("1 of the 26 lines"), std::string::npos);
+    EXPECT_EQ(runSfxtool("regs " + q(dir.path()), &out, &err), 1);
+    EXPECT_NE(err.find("is a directory"), std::string::npos) << err;
+    EXPECT_EQ(runSfxtool("regs " + q(dir.file("short.sfx")) + " 26", &out, &err), 2);
+    EXPECT_EQ(runSfxtool("show", &out, &err), 2);
+    EXPECT_NE(err.find("BANK"), std::string::npos);
+    EXPECT_EQ(runSfxtool("frobnicate", &out, &err), 2);
+    EXPECT_EQ(runSfxtool("--help", &out, &err), 0);
+    EXPECT_NE(out.find("regs"), std::string::npos);
+    for (const char* c : {"run", "regs", "show"}) {
+        EXPECT_EQ(runSfxtool(std::string(c) + " --help", &out, &err), 0) << c;
+        EXPECT_NE(out.find("Usage"), std::string::npos) << c << out;
+    }
+}
