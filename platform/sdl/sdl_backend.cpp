@@ -16,7 +16,7 @@ constexpr uint64_t kFrameMs = 16;
 // the wait at once, so a click is seen as it comes; while the program
 // waits here nothing else can change the screen.
 constexpr int kIdleWaitMs = 10;
-constexpr int kLongIdleWaitMs = 50;
+constexpr int kLongIdleWaitMs = 100;
 constexpr uint64_t kLongIdleAfterMs = 1000;
 // Reads of the time of day closer together than this are a waiting loop:
 // each such read sleeps a millisecond first.
