@@ -194,7 +194,7 @@ void benchResponse() {
     int64_t writtenNs = -1;  // the last write of the play being measured
     std::vector<double> waits, onsets;
     std::atomic<int> measured{0};
-    chip->onBuffer = [&](const int16_t* mono, int frames) {
+    sound.observeBuffers([&](const int16_t* mono, int frames) {
         int64_t at = nowNs();
         std::lock_guard<std::mutex> hold(lock);
         if (writtenNs < 0) return;
@@ -207,7 +207,7 @@ void benchResponse() {
                 ++measured;
                 return;
             }
-    };
+    });
     // The writes of a play of the default effect, then of a silence.
     const uint8_t play[15][2] = {{0xB0, 0x00}, {0x20, 0x80}, {0x23, 0xC0}, {0x40, 0x00}, {0x43, 0x00},
                                  {0x60, 0xB7}, {0x63, 0x49}, {0x80, 0x78}, {0x83, 0x64}, {0xA0, 0x00},
@@ -233,7 +233,7 @@ void benchResponse() {
         for (int i = 0; i < 100 && measured.load() == n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::lock_guard<std::mutex> hold(lock);
+    sound.observeBuffers(nullptr);
     if (waits.empty()) {
         std::printf("response: no note was heard\n");
         return;

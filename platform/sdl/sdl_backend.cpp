@@ -45,9 +45,9 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::openWindow(std::string* error) {
-    // On X the picture goes to the server as a shared memory image; SDL
-    // would otherwise start an OpenGL driver for it, which costs more than
-    // the whole rest of the start-up where that driver renders in software.
+    // On X the picture goes to the server as a shared memory image. SDL
+    // would otherwise put it through an OpenGL driver, whose start alone
+    // takes over 100 ms where it renders in software.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_Rect usable;

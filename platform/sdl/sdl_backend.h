@@ -33,6 +33,7 @@ public:
     // Called after every frame put on the window (benchmarks).
     std::function<void()> onFramePresented;
     DesktopSound* sound() { return desktopSound.get(); }
+    SDL_Window* sdlWindow() { return window; }
 
     // PlatformBackend
     void portWrite(uint16_t port, uint8_t value) override;

@@ -184,6 +184,13 @@ DesktopSound::~DesktopSound() {
     }
 }
 
+void DesktopSound::observeBuffers(std::function<void(const int16_t* mono, int frames)> observer) {
+    if (device == 0) return;
+    SDL_LockAudioDevice(device);
+    chipOutput->onBuffer = std::move(observer);
+    SDL_UnlockAudioDevice(device);
+}
+
 void DesktopSound::audioCallback(void* self, Uint8* stream, int length) {
     auto* sound = static_cast<DesktopSound*>(self);
     int channels = sound->obtained.channels;

@@ -59,7 +59,8 @@ public:
     const char* chipName() const { return chip->name(); }
 
     // Called on the audio thread with every buffer's mono chip output
-    // (benchmarks).
+    // (benchmarks). Set it while the audio thread is held
+    // (DesktopSound::observeBuffers).
     std::function<void(const int16_t* mono, int frames)> onBuffer;
 
 private:
@@ -89,7 +90,9 @@ public:
     // no more than a memory read.
     uint8_t portRead(uint16_t port) const;
 
-    bool audible() const { return device != 0; }
+    // Hands every buffer's mono chip output to the observer on the audio
+    // thread (benchmarks).
+    void observeBuffers(std::function<void(const int16_t* mono, int frames)> observer);
     OplRenderer* renderer() { return chipOutput.get(); }
     int bufferFrames() const { return obtained.samples; }
 
