@@ -92,3 +92,27 @@ TEST(SdlScreen, ImageShowsThePaletteAndThePointerCutAtTheEdge) {
     EXPECT_EQ(band[106 * 640 + 300], plain[106 * 640 + 300]);
     EXPECT_EQ(band[107 * 640 + 101], 0x12345678u);
 }
+
+TEST(SdlScreen, ChangedAreasThatOverlapOrTouchAreJoined) {
+    EXPECT_EQ(pointerArea({100, 200}), (ScreenArea{100, 200, 111, 218}));
+    EXPECT_EQ(pointerArea({635, 470}), (ScreenArea{635, 470, 639, 479}));  // cut at the edge
+
+    struct Case { std::vector<ScreenArea> in, out; };
+    const Case cases[] = {
+        {{}, {}},
+        {{{0, 0, 9, 9}, {20, 20, 29, 29}}, {{0, 0, 9, 9}, {20, 20, 29, 29}}},   // apart: both stay
+        {{{0, 0, 9, 9}, {5, 5, 14, 14}}, {{0, 0, 14, 14}}},                     // overlapping
+        {{{0, 0, 9, 9}, {10, 0, 19, 9}}, {{0, 0, 19, 9}}},                      // touching
+        {{{0, 0, 9, 9}, {10, 10, 19, 19}}, {{0, 0, 19, 19}}},                   // corner to corner
+        // The pointer's old and new places inside a changed band of rows,
+        // and one more that the joined box then reaches.
+        {{{0, 100, 639, 120}, {50, 110, 61, 128}, {300, 129, 311, 147}}, {{0, 100, 639, 147}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ScreenArea> areas = c.in;
+        areas.resize(areas.size() + 1);
+        int n = mergeScreenAreas(areas.data(), static_cast<int>(c.in.size()));
+        areas.resize(static_cast<size_t>(n));
+        EXPECT_EQ(areas, c.out) << c.in.size();
+    }
+}

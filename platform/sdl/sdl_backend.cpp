@@ -149,16 +149,18 @@ ScreenPosition SdlBackend::pointerOnScreen() const {
     return windowPointToScreen(layout, px, py);
 }
 
-void SdlBackend::scaleRows(int firstRow, int lastRow) {
+void SdlBackend::scaleArea(const ScreenArea& area) {
     const int s = layout.scale;
-    const size_t rowBytes = static_cast<size_t>(kScreenWidth) * s * sizeof(uint32_t);
-    for (int y = firstRow; y <= lastRow; ++y) {
+    const size_t width = static_cast<size_t>(area.right - area.left + 1) * s;
+    for (int y = area.top; y <= area.bottom; ++y) {
         const uint32_t* from = &image[static_cast<size_t>(y) * kScreenWidth];
-        auto* top = static_cast<uint8_t*>(scaled->pixels) + static_cast<size_t>(y) * s * scaled->pitch;
-        auto* to = reinterpret_cast<uint32_t*>(top);
-        for (int x = 0; x < kScreenWidth; ++x)
+        auto* line = static_cast<uint8_t*>(scaled->pixels) + static_cast<size_t>(y) * s * scaled->pitch +
+                     static_cast<size_t>(area.left) * s * sizeof(uint32_t);
+        auto* to = reinterpret_cast<uint32_t*>(line);
+        for (int x = area.left; x <= area.right; ++x)
             for (int k = 0; k < s; ++k) *to++ = from[x];
-        for (int k = 1; k < s; ++k) std::memcpy(top + static_cast<size_t>(k) * scaled->pitch, top, rowBytes);
+        for (int k = 1; k < s; ++k)
+            std::memcpy(line + static_cast<size_t>(k) * scaled->pitch, line, width * sizeof(uint32_t));
     }
 }
 
@@ -185,50 +187,57 @@ void SdlBackend::refreshWindow() {
     bool pointer = graphics && hideLevel == 0;
     ScreenPosition at = pointerOnScreen();
     bool full = windowStale || mode != shownMode;
-    int first = kScreenHeight, last = -1;
-    auto include = [&](int from, int to) {
-        first = std::min(first, std::max(from, 0));
-        last = std::max(last, std::min(to, kScreenHeight - 1));
-    };
+
+    // What changed: the band of rows from the first to the last that differ
+    // from the shown picture, and the places the pointer left and took.
+    ScreenArea areas[3];
+    int count = 0;
+    int top = 0, bottom = kScreenHeight - 1;
     if (full) {
-        include(0, kScreenHeight - 1);
+        areas[count++] = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
     } else if (graphics) {
         auto rowDiffers = [&](int y) {
             size_t offset = static_cast<size_t>(y) * kScreenWidth;
             return std::memcmp(&screen[offset], &shownScreen[offset], kScreenWidth) != 0;
         };
-        int top = 0, bottom = kScreenHeight - 1;
         while (top <= bottom && !rowDiffers(top)) ++top;
         while (bottom >= top && !rowDiffers(bottom)) --bottom;
-        if (top <= bottom) include(top, bottom);
+        if (top <= bottom) areas[count++] = {0, top, kScreenWidth - 1, bottom};
         if (pointer != shownPointer || (pointer && !(at == shownPointerAt))) {
-            if (shownPointer) include(shownPointerAt.y, shownPointerAt.y + kPointerHeight - 1);
-            if (pointer) include(at.y, at.y + kPointerHeight - 1);
+            if (shownPointer) areas[count++] = pointerArea(shownPointerAt);
+            if (pointer) areas[count++] = pointerArea(at);
         }
+        count = mergeScreenAreas(areas, count);
     }
-    if (first > last) return;
+    if (count == 0) return;
 
-    size_t offset = static_cast<size_t>(first) * kScreenWidth;
-    size_t count = static_cast<size_t>(last - first + 1) * kScreenWidth;
-    if (graphics) {
-        std::memcpy(&shownScreen[offset], &screen[offset], count);
-        composeScreenRows(shownScreen.data(), colours, pointer, at.x, at.y, first, last, image.data());
-    } else {
-        // The text mode is only seen for a moment at the end: it shows black.
-        std::fill_n(&image[offset], count, colours[0]);
+    if (graphics && top <= bottom) {
+        size_t offset = static_cast<size_t>(top) * kScreenWidth;
+        std::memcpy(&shownScreen[offset], &screen[offset], static_cast<size_t>(bottom - top + 1) * kScreenWidth);
+    }
+    const int s = layout.scale;
+    SDL_Rect rects[3];
+    if (full) SDL_FillRect(windowSurface, nullptr, colours[0]);
+    for (int i = 0; i < count; ++i) {
+        const ScreenArea& area = areas[i];
+        if (graphics) {
+            composeScreenRows(shownScreen.data(), colours, pointer, at.x, at.y, area.top, area.bottom, image.data());
+        } else {
+            // The text mode is only seen for a moment at the end: it shows black.
+            std::fill_n(&image[static_cast<size_t>(area.top) * kScreenWidth],
+                        static_cast<size_t>(area.bottom - area.top + 1) * kScreenWidth, colours[0]);
+        }
+        scaleArea(area);
+        SDL_Rect from{area.left * s, area.top * s, (area.right - area.left + 1) * s, (area.bottom - area.top + 1) * s};
+        rects[i] = {layout.x + from.x, layout.y + from.y, from.w, from.h};
+        SDL_BlitSurface(scaled, &from, windowSurface, &rects[i]);  // clips to the window
     }
     shownMode = mode;
     shownPointer = pointer;
     shownPointerAt = at;
     windowStale = false;
 
-    scaleRows(first, last);
-    const int s = layout.scale;
-    SDL_Rect from{0, first * s, kScreenWidth * s, (last - first + 1) * s};
-    SDL_Rect to{layout.x, layout.y + first * s, from.w, from.h};
-    if (full) SDL_FillRect(windowSurface, nullptr, colours[0]);
-    SDL_BlitSurface(scaled, &from, windowSurface, &to);  // clips to to the window
-    int failed = full ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    int failed = full ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, rects, count);
     if (failed != 0) {
         // The window changed under the picture: all of it again, next time.
         windowSurface = nullptr;

@@ -63,9 +63,9 @@ private:
     void measureWindow();
     ScreenPosition pointerOnScreen() const;
     // Puts the screen on the window when it changed, at most once a frame:
-    // the band of rows that changed, or all of it after a resize.
+    // what changed, or all of it after a resize.
     void refreshWindow();
-    void scaleRows(int firstRow, int lastRow);
+    void scaleArea(const ScreenArea& area);
     void endIfClosed();
 
     SDL_Window* window = nullptr;
@@ -108,9 +108,10 @@ private:
 
     uint64_t lastEventMs = 0;
     // Whether the program may have drawn since the screen was last looked
-    // at: it has called the machine for something other than a read of the
-    // mouse or the keyboard that found nothing new. A program that only
-    // polls cannot change the screen, and then it is not looked at.
+    // at: it has called the machine for anything but a read of the mouse or
+    // the keyboard, or a read has brought it something new. A program that
+    // only polls and is given nothing does not change the screen, and then
+    // the screen is not looked at.
     bool programActive = true;
     bool pointerMoved = false;
     int keyboardReadsInARow = 0;

@@ -53,6 +53,29 @@ ScreenPosition windowPointToScreen(const ScreenLayout& layout, int px, int py) {
     return {toScreen(px, layout.x, kScreenWidth), toScreen(py, layout.y, kScreenHeight)};
 }
 
+ScreenArea pointerArea(ScreenPosition tip) {
+    return {tip.x, tip.y, std::min(tip.x + kPointerWidth - 1, kScreenWidth - 1),
+            std::min(tip.y + kPointerHeight - 1, kScreenHeight - 1)};
+}
+
+int mergeScreenAreas(ScreenArea* areas, int count) {
+    auto touch = [](const ScreenArea& a, const ScreenArea& b) {
+        return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 && b.top <= a.bottom + 1;
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < count && !merged; ++i)
+            for (int j = i + 1; j < count && !merged; ++j)
+                if (touch(areas[i], areas[j])) {
+                    areas[i] = {std::min(areas[i].left, areas[j].left), std::min(areas[i].top, areas[j].top),
+                                std::max(areas[i].right, areas[j].right), std::max(areas[i].bottom, areas[j].bottom)};
+                    areas[j] = areas[--count];
+                    merged = true;
+                }
+    }
+    return count;
+}
+
 void paletteArgb(uint32_t colours[16]) {
     for (int i = 0; i < 16; ++i) {
         const uint8_t* rgb = kVgaPalette[i];

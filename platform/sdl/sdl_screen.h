@@ -39,6 +39,18 @@ ScreenPosition windowPointToScreen(const ScreenLayout& layout, int px, int py);
 constexpr int kPointerWidth = 12;
 constexpr int kPointerHeight = 19;
 
+// A rectangle of screen pixels, both corners included.
+struct ScreenArea {
+    int left, top, right, bottom;
+    bool operator==(const ScreenArea&) const = default;
+};
+// The pixels the pointer covers with its tip at the position, cut at the
+// screen's edge.
+ScreenArea pointerArea(ScreenPosition tip);
+// Joins the areas that overlap or touch into their bounding box, until none
+// do; returns how many are left at the front of the array.
+int mergeScreenAreas(ScreenArea* areas, int count);
+
 // The 16 colours of the palette as 0xAARRGGBB.
 void paletteArgb(uint32_t colours[16]);
 

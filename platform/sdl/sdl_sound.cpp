@@ -212,10 +212,3 @@ void DesktopSound::portWrite(uint16_t port, uint8_t value) {
     default: break;
     }
 }
-
-uint8_t DesktopSound::portRead(uint16_t port) const {
-    // An OPL2 with no timer running reports status 0x06.
-    if (port == kOplAddressPort) return 0x06;
-    if (port == kMixerDataPort) return mixer.read();
-    return 0xFF;
-}

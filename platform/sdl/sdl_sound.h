@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/opl_emulator.h"
+#include "platform/platform.h"
 
 // The volumes of a Sound Blaster 16 mixer: master and FM, left and right,
 // 5 bits each in steps of 2 dB (31 is 0 dB). The Sound Blaster Pro
@@ -88,7 +89,12 @@ public:
     void portWrite(uint16_t port, uint8_t value);
     // Reads of the OPL2 status port are the program's delay loop: they cost
     // no more than a memory read.
-    uint8_t portRead(uint16_t port) const;
+    uint8_t portRead(uint16_t port) const {
+        // An OPL2 with no timer running reports status 0x06.
+        if (port == kOplAddressPort) return 0x06;
+        if (port == kMixerDataPort) return mixer.read();
+        return 0xFF;
+    }
 
     // Hands every buffer's mono chip output to the observer on the audio
     // thread (benchmarks).
