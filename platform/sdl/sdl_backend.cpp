@@ -33,6 +33,10 @@ int16_t buttonBit(uint8_t sdlButton) {
 
 }  // namespace
 
+// Builds with the leak checker (SFXED_SANITIZE): the D-Bus library that SDL
+// starts keeps memory until the process ends, by design.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 SdlBackend::SdlBackend()
     : screen(kScreenWidth * kScreenHeight, 0),
       shownScreen(kScreenWidth * kScreenHeight, 0),
