@@ -1,16 +1,89 @@
-// Placeholder until the desktop backend lands: start-up on the headless
-// machine.
 #include "platform/sdl/sdl_main.h"
 
-#include <cstdio>
+#include <SDL.h>
 
-#include "platform/headless/headless_run.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "app/startup.h"
+#include "platform/dosfs.h"
+#include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+// Starts SDL's video on a real display. SDL would fall back to its
+// off-screen driver, which shows nothing; unless SDL_VIDEODRIVER asks for
+// one by name, only the drivers of a display count.
+bool startVideo(std::string* reason) {
+    QuietStderr quiet;
+    if (SDL_Init(0) != 0) {
+        *reason = SDL_GetError();
+        return false;
+    }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        *reason = SDL_GetError();
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+            std::strcmp(name, "evdev") == 0)
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        if (!reason->empty()) *reason += ", ";
+        *reason += SDL_GetError();
+    }
+    if (reason->empty()) *reason = "no display driver";
+    return false;
+}
+
+}  // namespace
 
 int runEditorOnDesktop(int argc, char** argv) {
-    HeadlessBackend machine;
-    for (int i = 1; i < argc; ++i) machine.tail += (i > 1 ? " " : "") + std::string(argv[i]);
-    HeadlessRunResult r = runEditorHeadless(machine, ".");
-    for (const auto& line : machine.consoleLines) std::fprintf(stderr, "%s\n", line.c_str());
-    std::fprintf(stderr, "sfxed: the desktop window is not built yet; start-up ran headless\n");
-    return r.status;
+    DesktopRun run;
+    for (int i = 1; i < argc; ++i) run.commandTail += (i > 1 ? " " : "") + std::string(argv[i]);
+    return runEditorOnDesktop(run);
+}
+
+int runEditorOnDesktop(const DesktopRun& run) {
+    std::string reason;
+    if (!startVideo(&reason)) {
+        std::fprintf(stderr, "sfxed: cannot open a window: %s\n", reason.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    int status = 1;
+    {
+        SdlBackend machine;
+        std::string error;
+        if (!machine.openWindow(&error)) {
+            std::fprintf(stderr, "sfxed: cannot open a window: %s\n", error.c_str());
+        } else {
+            std::vector<std::string> warnings;
+            machine.openSound(&warnings);
+            for (const auto& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
+            machine.tail = run.commandTail;
+            machine.titleName = [] { return currentFileName; };
+            if (run.onOpened) run.onOpened(machine);
+
+            useBackend(&machine);
+            dosfsSetRoot(".");
+            try {
+                runEditor();
+            } catch (const ProgramExit& e) {
+                status = e.status;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "sfxed: %s\n", e.what());
+            }
+            useBackend(nullptr);
+        }
+    }
+    SDL_Quit();
+    return status;
 }

@@ -1,0 +1,121 @@
+// The desktop machine: the screen in an SDL2 window, the mouse and the
+// keyboard of the desktop, and an emulated OPL2 on the audio device.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/sdl_sound.h"
+
+class SdlBackend : public PlatformBackend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+
+    // Opens the window (SDL's video must be on). False, with *error set,
+    // when there is none to be had.
+    bool openWindow(std::string* error);
+    // Opens the sound; the lines it has to say about it go to *warnings.
+    void openSound(std::vector<std::string>* warnings);
+
+    std::string tail;
+    // The name shown in the title behind "sfxed - "; empty shows "sfxed".
+    std::function<std::string()> titleName;
+    // Called after every frame put on the window (benchmarks).
+    std::function<void()> onFramePresented;
+    DesktopSound* sound() { return desktopSound.get(); }
+    SDL_Window* sdlWindow() { return window; }
+
+    // PlatformBackend
+    void portWrite(uint16_t port, uint8_t value) override;
+    uint8_t portRead(uint16_t port) override;
+    std::string commandTail() override { return tail; }
+    int32_t timeOfDay() override;
+    void writeLineToConsole(const std::string& text) override;
+    void setDisplayMode(DisplayMode m) override;
+    DisplayMode displayMode() override { return mode; }
+    uint8_t* pixels() override {
+        programActive = true;
+        return screen.data();
+    }
+    bool mouseReset() override;
+    void mouseShow() override;
+    void mouseHide() override;
+    void mouseRead(int16_t* buttons, int16_t* x, int16_t* y) override;
+    bool keyboardTake(uint8_t* character, uint8_t* scanCode) override;
+    void keyboardFlush() override;
+
+private:
+    bool takeEvents();
+    bool waitForEvent();
+    void handleEvent(const SDL_Event& event);
+    void handleKeyDown(const SDL_KeyboardEvent& key);
+    void pushKey(PcKey key);
+    void measureWindow();
+    ScreenPosition pointerOnScreen() const;
+    // Puts the screen on the window when it changed, at most once a frame:
+    // what changed, or all of it after a resize.
+    void refreshWindow();
+    void scaleArea(const ScreenArea& area);
+    void endIfClosed();
+
+    SDL_Window* window = nullptr;
+    SDL_Surface* windowSurface = nullptr;  // the window's, valid until it is resized
+    SDL_Surface* scaled = nullptr;         // the picture at the window's scale
+    uint32_t colours[16] = {};             // the palette in the pixel format of scaled
+    std::unique_ptr<DesktopSound> desktopSound;
+
+    DisplayMode mode = DisplayMode::text80;
+    std::vector<uint8_t> screen;
+    // What the window shows now.
+    std::vector<uint8_t> shownScreen;
+    std::vector<uint32_t> image;  // the picture at scale 1
+    bool shownPointer = false;
+    ScreenPosition shownPointerAt{-1, -1};
+    DisplayMode shownMode = DisplayMode::text80;
+    bool windowStale = true;
+    uint64_t lastRefreshMs = 0;
+    std::string shownTitle;
+
+    // The window's size in its own units and in pixels, and the screen in it.
+    // They differ on a high-resolution display.
+    int windowWidth = 0, windowHeight = 0;
+    int drawableWidth = 0, drawableHeight = 0;
+    ScreenLayout layout{1, 0, 0};
+
+    // The mouse as the desktop reports it, in window units.
+    int mouseWindowX = 0, mouseWindowY = 0;
+    int16_t buttonMask = 0;
+    // A change of the buttons that no mouse read has reported yet: no
+    // further event is taken until one has, so that a short click is never
+    // missed between two reads.
+    bool buttonsUnreported = false;
+    int hideLevel = 1;
+
+    std::deque<PcKey> keys;
+    // Whether the text input that follows belongs to the last key pressed.
+    bool textBelongsToKey = false;
+    uint8_t lastScanCode = 0;
+
+    uint64_t lastEventMs = 0;
+    // Whether the program may have drawn since the screen was last looked
+    // at: it has called the machine for anything but a read of the mouse or
+    // the keyboard, or a read has brought it something new. A program that
+    // only polls and is given nothing does not change the screen, and then
+    // the screen is not looked at.
+    bool programActive = true;
+    bool pointerMoved = false;
+    int keyboardReadsInARow = 0;
+
+    bool closeRequested = false;
+    std::chrono::steady_clock::time_point lastTimeRead{};
+};
