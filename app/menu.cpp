@@ -28,9 +28,17 @@ void refreshFileBoxShown() {
     mouseService(kMouseShow);
 }
 
-// A message of two text rows and an "ok" row; any answer closes it.
+// A message of two text rows and an "ok" row; any answer closes it. A row
+// too long for the screen (a long file name from the command line) is cut,
+// so that the box fits and can put back what it covers.
 void showMessage(const std::string& first, const std::string& second, int16_t x) {
-    std::string rows[4] = {"", " " + first + " ", " " + second + " ", "     ok"};
+    const size_t fits = static_cast<size_t>((kScreenWidth - 1 - x - 8) / 8);
+    auto row = [fits](const std::string& text) {
+        std::string r = " " + text + " ";
+        if (r.size() > fits) r = r.substr(0, fits - 4) + "... ";
+        return r;
+    };
+    std::string rows[4] = {"", row(first), row(second), "     ok"};
     showDialog(rows, 3, x, 20, 3);
 }
 

@@ -5,6 +5,10 @@
 #include "sound/effect_table.h"
 #include "support/test_support.h"
 
+#include <sys/stat.h>
+
+#include "platform/headless/headless_run.h"
+
 namespace {
 
 std::vector<std::string> zeroBank() { return std::vector<std::string>(26, kZeroLine); }
@@ -291,4 +295,39 @@ TEST(Open, LongAndLowerCaseNamesOpenThroughTheirDosNames) {
     runEditorScript(dir.path(), "", std::string(kOpen) + "key Enter\nclick 530 270\n" + kSave);
     EXPECT_NE(dir.read("a very long bank name.sfx").find("&H59"), std::string::npos);
     EXPECT_FALSE(dir.exists("AVERYL~1.SFX"));
+}
+
+TEST(Save, AFailureWithALongNameShowsABoxThatFitsAndGoes) {
+    ScratchDir dir;
+    std::string base(80, 'L');
+    dir.write(base + ".SFX", bankText(defaultBank()));
+    Script script;
+    std::string error;
+    ASSERT_TRUE(parseScript(std::string("shot a\n") + kSave + "shot b\nkey Enter\nshot c\n", &script, &error));
+    HeadlessBackend m;
+    m.tail = base;
+    ScriptPlayer player(m, script);
+    std::vector<std::vector<uint8_t>> shots;
+    player.onShot = [&](const std::string&) { shots.push_back(m.screen); };
+    bool swapped = false;
+    m.onInputRequest = [&](bool k) {
+        if (!swapped) {
+            // The bank turns into a directory: the save cannot replace it.
+            std::remove(dir.file(base + ".SFX").c_str());
+            mkdir(dir.file(base + ".SFX").c_str(), 0755);
+            swapped = true;
+        }
+        player.step(k);
+    };
+    runEditorHeadless(m, dir.path());
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_FALSE(shots[1] == shots[0]);  // the message is up
+    EXPECT_EQ(shots[1][20 * 640 + 55 + 8 * 72], 15);  // its right edge stands on the screen
+    // And it is gone without a trace. (The rows of the file name differ: a
+    // name this long runs out of the File box over the right column, and the
+    // File box refresh after the Save draws it there again.)
+    for (int y = 0; y < 480; ++y) {
+        if (y >= 55 && y <= 62) continue;
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(shots[2][y * 640 + x], shots[0][y * 640 + x]) << x << "," << y;
+    }
 }
