@@ -151,6 +151,8 @@ TEST_F(Bank, FailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(saveBank("BAD\"NAME.SFX", &why));
     EXPECT_EQ(why, "the name is not allowed");
     EXPECT_FALSE(saveBank("SUB/X.SFX", &why));
-    if (geteuid() != 0) EXPECT_EQ(dir.read("KEEP.SFX"), old);
+    if (geteuid() != 0) {
+        EXPECT_EQ(dir.read("KEEP.SFX"), old);
+    }
     EXPECT_EQ(dosfsList().size(), 1u);  // no temporary file left behind
 }

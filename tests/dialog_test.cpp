@@ -203,7 +203,9 @@ TEST(NameEntry, StartsFromTheBasePartAndEndsEveryWay) {
     for (const auto& c : cases) {
         EntryRun r = enter(c.given, std::string(c.script) + "\n");
         EXPECT_EQ(r.result, c.result) << c.given << " / " << c.script;
-        if (std::string(c.result) != "(not finished)") EXPECT_TRUE(r.restored) << c.script;
+        if (std::string(c.result) != "(not finished)") {
+            EXPECT_TRUE(r.restored) << c.script;
+        }
     }
 }
 

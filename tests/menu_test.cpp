@@ -265,7 +265,9 @@ TEST(Open, BoxHeightArrowsAndThumb) {
         EXPECT_NE(at(s, 50, B + 1), 7) << files;    // nothing below the box
         bool arrows = files > 16;
         EXPECT_EQ(at(s, 123, 35) == 15, arrows) << files;  // the up button's top edge
-        if (files >= 16) EXPECT_EQ(at(s, 123, 166) == 8, arrows) << files;  // the down button's bottom edge
+        if (files >= 16) {
+            EXPECT_EQ(at(s, 123, 166) == 8, arrows) << files;  // the down button's bottom edge
+        }
     }
     // 32 files: step 3.25; entry 3 puts the thumb at 51.5 -> 52, entry 7 at 64.5 -> 64.
     struct Case {
