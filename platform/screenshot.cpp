@@ -2,34 +2,30 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "platform/platform.h"
 
+namespace {
+void appendToString(png_structp png, png_bytep bytes, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(bytes), length);
+}
+void flushNothing(png_structp) {}
+}  // namespace
+
 bool writeScreenshotPng(const std::string& path, const uint8_t* pixels, std::string* error) {
-    std::string temp = path + ".tmp";
-    size_t slash = path.rfind('/');
-    temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".shot-" +
-           std::to_string(getpid()) + ".png";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
+    // The picture is encoded in memory and then written as a whole file.
+    std::string encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(temp.c_str());
         if (error) *error = "PNG encoding failed";
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &encoded, appendToString, flushNothing);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -45,14 +41,7 @@ bool writeScreenshotPng(const std::string& path, const uint8_t* pixels, std::str
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error) *error = std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return writeHostFileAtomically(path, encoded, error);
 }
 
 bool readScreenshotPng(const std::string& path, uint8_t* pixels, std::string* error) {

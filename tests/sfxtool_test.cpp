@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/screenshot.h"
 #include "support/test_support.h"
 
 namespace {
@@ -125,4 +126,27 @@ TEST(SfxtoolInspect, ErrorsAndUsage) {
         EXPECT_EQ(runSfxtool(std::string(c) + " --help", &out, &err), 0) << c;
         EXPECT_NE(out.find("Usage"), std::string::npos) << c << out;
     }
+}
+
+TEST(SfxtoolRun, OutputsAreWholeFilesOrNone) {
+    ScratchDir dir, out;
+    std::string err;
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("no/such/dir/p.log")) +
+                             " --screenshot " + q(out.file("s.png")),
+                         nullptr, &err),
+              1);
+    EXPECT_NE(err.find("cannot write " + out.file("no/such/dir/p.log") + ": No such file or directory"),
+              std::string::npos)
+        << err;
+    // The screenshot is still written, whole, and nothing else is left behind.
+    std::vector<uint8_t> pixels(640 * 480);
+    std::string why;
+    EXPECT_TRUE(readScreenshotPng(out.file("s.png"), pixels.data(), &why)) << why;
+    std::string listing;
+    runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("p.log")));
+    FILE* ls = popen(("ls -A " + q(out.path())).c_str(), "r");
+    char name[256];
+    while (ls && fgets(name, sizeof name, ls)) listing += name;
+    if (ls) pclose(ls);
+    EXPECT_EQ(listing, "p.log\ns.png\n");
 }

@@ -1,13 +1,11 @@
 #include "tools/sfxtool/common.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "files/bank_file.h"
 #include "platform/dosfs.h"
 #include "platform/headless/headless.h"
+#include "platform/host_file.h"
 #include "sound/chip.h"
 #include "sound/register_string.h"
 
@@ -73,39 +71,10 @@ std::vector<RegisterWrite> registerWritesOf(int effect) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& data) {
-    std::string dir = ".";
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string tmpl = dir + "/.sfxtool-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "sfxtool: cannot write %s: %m\n", path.c_str());
-        return false;
-    }
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) { ok = false; break; }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok) {
-        mode_t m = umask(0);
-        umask(m);
-        chmod(name.data(), 0666 & ~m);
-    }
-    if (!ok || rename(name.data(), path.c_str()) != 0) {
-        std::fprintf(stderr, "sfxtool: cannot write %s: %m\n", path.c_str());
-        unlink(name.data());
-        return false;
-    }
-    return true;
+    std::string error;
+    if (writeHostFileAtomically(path, data, &error)) return true;
+    std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 int parseEffectNumber(const std::string& text) {
