@@ -212,6 +212,7 @@ void ScriptPlayer::apply() {
     keyIndex = 0;
     takenAtMouseReads = 0;
     polledAtMouseReads = 0;
+    keyPushed = false;
     mouseReadsAt = m.mouseReads;
     keysTakenAt = m.keysTaken;
     flushesAt = m.flushes;
@@ -228,7 +229,7 @@ void ScriptPlayer::apply() {
         m.mouseY = a.y;
         m.mouseButtons = a.buttons;
         break;
-    case ScriptAction::Kind::keys: keyPushed = false; readsAt = m.mouseReads; break;
+    case ScriptAction::Kind::keys: break;  // typed at the next keyboard read
     case ScriptAction::Kind::wait: waitUntil = m.clockMs + a.ms; break;
     case ScriptAction::Kind::shot:
         if (onShot) onShot(a.file);
@@ -242,8 +243,6 @@ constexpr uint64_t kReadsAfterEnd = 100000;
 
 void ScriptPlayer::step(bool keyboardRead) {
     for (;;) {
-        bool clicking = index < s.actions.size() && started && s.actions[index].kind == ScriptAction::Kind::click;
-        if (clicking && keyboardRead && phase == 0 && polledAtMouseReads == 0) polledAtMouseReads = m.mouseReads + 1;
         if (index >= s.actions.size()) {
             if (keyboardRead || ++readsAfterEnd > kReadsAfterEnd) throw PowerOff{};
             return;
@@ -255,17 +254,19 @@ void ScriptPlayer::step(bool keyboardRead) {
             // button is held, a line may also start at a read of the mouse
             // alone: that is how a drag goes on while the program waits for
             // the release. A screenshot always waits for the poll.
-            bool polling = keyboardRead;
-            if (!polling && (m.mouseButtons == 0 || s.actions[index].kind == ScriptAction::Kind::shot)) return;
+            if (!keyboardRead && (m.mouseButtons == 0 || s.actions[index].kind == ScriptAction::Kind::shot)) return;
             started = true;
             apply();
-            if (keyboardRead && s.actions[index].kind == ScriptAction::Kind::click) polledAtMouseReads = m.mouseReads + 1;
         } else if (currentDone()) {
             ++index;
             started = false;
             continue;
         }
         const ScriptAction& a = s.actions[index];
+        // This keyboard read starts a poll: the mouse read that ends it is
+        // the one that sees a held click.
+        if (a.kind == ScriptAction::Kind::click && phase == 0 && keyboardRead && polledAtMouseReads == 0)
+            polledAtMouseReads = m.mouseReads + 1;
         if (a.kind == ScriptAction::Kind::keys && !keyPushed && keyboardRead) {
             keysTakenAt = m.keysTaken;
             flushesAt = m.flushes;
