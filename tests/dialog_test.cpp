@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/headless/headless.h"
 #include "screen/dialog.h"
 #include "screen/graphics.h"
@@ -8,38 +10,51 @@
 
 namespace {
 
-// Runs showDialog on a fresh machine with the script; returns its answer
-// and keeps the screens of the "shot" lines.
-struct DialogRun {
-    int16_t answer = -1;
+// Runs a modal box on a fresh machine over a patterned screen (something
+// for the box to put back), driven by the script; keeps the screens of the
+// "shot" lines and the screen before and after.
+struct BoxRun {
+    bool finished = false;  // the box returned before the script ran out
     std::vector<std::vector<uint8_t>> shots;
     std::vector<uint8_t> before, after;
     int hideLevel = 0;
 };
 
-DialogRun dialog(std::vector<std::string> rows, int16_t x, int16_t y, int16_t initial, const std::string& text) {
-    DialogRun r;
+BoxRun runBox(const std::string& text, const std::function<void()>& box) {
+    BoxRun r;
     Script script;
     std::string error;
     EXPECT_TRUE(parseScript(text, &script, &error)) << error;
     HeadlessBackend m;
     useBackend(&m);
     enterGraphicsMode();
-    // Something under the box to be put back.
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) m.screen[i] = static_cast<uint8_t>((i / 7 + i / 640) % 16);
     r.before = m.screen;
-    m.hideLevel = 1;
+    m.hideLevel = 1;  // boxes are opened with the pointer hidden
     ScriptPlayer player(m, script);
     player.onShot = [&](const std::string&) { r.shots.push_back(m.screen); };
     m.onInputRequest = [&](bool k) { player.step(k); };
-    rows.insert(rows.begin(), "");
     try {
-        r.answer = showDialog(rows.data(), static_cast<int16_t>(rows.size() - 1), x, y, initial);
+        box();
+        r.finished = true;
     } catch (const PowerOff&) {
     }
     r.after = m.screen;
     r.hideLevel = m.hideLevel;
     useBackend(nullptr);
+    return r;
+}
+
+struct DialogRun : BoxRun {
+    int16_t answer = -1;
+};
+
+DialogRun dialog(std::vector<std::string> rows, int16_t x, int16_t y, int16_t initial, const std::string& text) {
+    DialogRun r;
+    rows.insert(rows.begin(), "");
+    static_cast<BoxRun&>(r) = runBox(text, [&] {
+        r.answer = showDialog(rows.data(), static_cast<int16_t>(rows.size() - 1), x, y, initial);
+    });
     return r;
 }
 
@@ -149,32 +164,14 @@ TEST(Dialog, CopyToListIsTheTallestAndFits) {
 #include "files/name_entry.h"
 
 namespace {
-struct EntryRun {
-    std::string result;
-    std::vector<std::vector<uint8_t>> shots;
-    bool restored = false;
+struct EntryRun : BoxRun {
+    std::string result = "(not finished)";
+    bool restored() const { return finished && after == before; }
 };
 
 EntryRun enter(const std::string& given, const std::string& text) {
     EntryRun r;
-    Script script;
-    std::string error;
-    EXPECT_TRUE(parseScript(text, &script, &error)) << error;
-    HeadlessBackend m;
-    useBackend(&m);
-    enterGraphicsMode();
-    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) m.screen[i] = static_cast<uint8_t>(i % 13);
-    std::vector<uint8_t> before = m.screen;
-    ScriptPlayer player(m, script);
-    player.onShot = [&](const std::string&) { r.shots.push_back(m.screen); };
-    m.onInputRequest = [&](bool k) { player.step(k); };
-    try {
-        r.result = enterFileName(given);
-        r.restored = m.screen == before;
-    } catch (const PowerOff&) {
-        r.result = "(not finished)";
-    }
-    useBackend(nullptr);
+    static_cast<BoxRun&>(r) = runBox(text, [&] { r.result = enterFileName(given); });
     return r;
 }
 }  // namespace
@@ -204,7 +201,7 @@ TEST(NameEntry, StartsFromTheBasePartAndEndsEveryWay) {
         EntryRun r = enter(c.given, std::string(c.script) + "\n");
         EXPECT_EQ(r.result, c.result) << c.given << " / " << c.script;
         if (std::string(c.result) != "(not finished)") {
-            EXPECT_TRUE(r.restored) << c.script;
+            EXPECT_TRUE(r.restored()) << c.script;
         }
     }
 }
