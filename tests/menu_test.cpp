@@ -3,6 +3,7 @@
 #include "app/copy_to.h"
 #include "app/startup.h"
 #include "sound/effect_table.h"
+#include "screen_probe.h"
 #include "support/test_support.h"
 
 #include <sys/stat.h>
@@ -332,4 +333,32 @@ TEST(Save, AFailureWithALongNameShowsABoxThatFitsAndGoes) {
         if (y >= 55 && y <= 62) continue;
         for (int x = 0; x < 640; ++x) ASSERT_EQ(shots[2][y * 640 + x], shots[0][y * 640 + x]) << x << "," << y;
     }
+}
+
+TEST(Menu, LabelIsYellowWhileItsCommandRuns) {
+    ScratchDir dir;
+    struct Case {
+        const char* click;
+        const char* label;
+        int x;
+        const char* close;
+    } cases[] = {{kOpen, "Open ", 8, "key Enter"},   {kSave, "Save", 55, "key Enter"},
+                 {kSaveAs, "Save As", 102, "key Enter"}, {kCopyTo, "Copy To", 172, "key Esc"},
+                 {kQuit, "Quit", 602, "key Esc"}};
+    for (const auto& c : cases) {
+        EditorRun r = runEditorScript(dir.path(), "", std::string(c.click) + "shot open\n" + c.close + "\nshot closed\n");
+        ASSERT_EQ(r.shots.size(), 2u) << c.label;
+        for (const Pixel& p : glyphPixels(c.x, 2, c.label)) {
+            EXPECT_EQ(pixelOf(r.shots[0], p.first, p.second), 14) << c.label;
+            EXPECT_EQ(pixelOf(r.shots[1], p.first, p.second), 0) << c.label;
+        }
+    }
+}
+
+TEST(Open, MakesEffectZeroCurrent) {
+    ScratchDir dir;
+    dir.write("B.SFX", bankText(defaultBank()));
+    runEditorScript(dir.path(), "", std::string("click 265 100\nclick 265 100\n") + kOpen + "key Enter\n");
+    EXPECT_EQ(currentFileName, "B.SFX");
+    EXPECT_EQ(currentEffect, 0);
 }
