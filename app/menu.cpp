@@ -43,11 +43,10 @@ void showMessage(const std::string& first, const std::string& second, int16_t x)
 }
 
 void openCommand() {
-    const std::string kept = currentFileName;
     std::string name = chooseFile("*.sfx");
+    // The bank, the current effect and the name change only when the whole
+    // file could be read; nothing chosen changes nothing.
     if (!name.empty()) {
-        // The bank, the current effect and the name change only when the
-        // whole file could be read.
         std::string reason;
         if (loadBank(name, &reason)) {
             currentFileName = name;
@@ -56,10 +55,7 @@ void openCommand() {
             mouseService(kMouseHide);
             showMessage("Cannot load " + name, reason, 8);
             mouseService(kMouseShow);
-            currentFileName = kept;
         }
-    } else {
-        currentFileName = kept;
     }
     refreshFileBoxShown();
 }
