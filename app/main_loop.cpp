@@ -6,7 +6,7 @@
 #include "app/parameter_editing.h"
 #include "editor/main_screen.h"
 #include "editor/panel.h"
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "sound/chip.h"

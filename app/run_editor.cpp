@@ -1,8 +1,8 @@
 #include "app/run_editor.h"
 
 #include "app/startup.h"
-#include "platform/backend.h"
-#include "platform/dosfs.h"
+#include "machine/backend.h"
+#include "dos/dosfs.h"
 
 namespace {
 

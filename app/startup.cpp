@@ -7,7 +7,7 @@
 #include "editor/main_screen.h"
 #include "editor/panel.h"
 #include "files/bank_file.h"
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "sound/chip.h"

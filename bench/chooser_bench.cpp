@@ -20,9 +20,9 @@
 
 #include "app/run_editor.h"
 #include "files/file_chooser.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/script.h"
 #include "screen/graphics.h"
 #include "support/dosfs_before.h"
 #include "support/remove_tree.h"

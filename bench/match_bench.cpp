@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_file.h"
+#include "host/audio_file.h"
 #include "tools/sfxtool/match.h"
 #include "tools/sfxtool/variation.h"
 

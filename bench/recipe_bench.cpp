@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/recipes.h"
 

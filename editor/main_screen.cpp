@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "screen/graphics.h"
 
 namespace {

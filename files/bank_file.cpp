@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "sound/register_string.h"
 
 namespace {

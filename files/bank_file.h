@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "sound/effect_table.h"
 
 constexpr int kBankLines = kEffectCount;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "screen/dialog.h"
 #include "screen/box_style.h"
 #include "screen/graphics.h"

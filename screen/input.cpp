@@ -1,6 +1,6 @@
 #include "screen/input.h"
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 
 MouseStateRecord MouseState = {0, 0, 0};
 

@@ -1,6 +1,6 @@
 #include "sound/chip.h"
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 
 std::string ChannelRegisterMap[kChannelCount];
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 #include "sound/register_string.h"
 
 constexpr int kChannelCount = 9;

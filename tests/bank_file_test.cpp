@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "support/test_support.h"

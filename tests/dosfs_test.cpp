@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/platform.h"
+#include "dos/dosfs.h"
+#include "machine/platform.h"
 #include "support/dosfs_before.h"
 #include "support/editor_scripts.h"
 #include "support/test_support.h"

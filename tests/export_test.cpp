@@ -14,8 +14,8 @@
 
 #include "files/bank_file.h"
 #include "support/file_readers.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
 #include "sound/effect_table.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"

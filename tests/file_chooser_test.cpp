@@ -5,7 +5,7 @@
 
 #include "app/startup.h"
 #include "files/file_chooser.h"
-#include "platform/dosfs.h"
+#include "dos/dosfs.h"
 #include "sound/effect_table.h"
 #include "support/box_run.h"
 #include "support/editor_scripts.h"

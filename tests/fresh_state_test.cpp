@@ -5,9 +5,9 @@
 
 #include "app/startup.h"
 #include "files/file_chooser.h"
-#include "platform/backend.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
+#include "machine/backend.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "sound/chip.h"

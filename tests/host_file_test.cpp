@@ -1,5 +1,5 @@
 // The host's atomic writer and the reader that never blocks
-// (platform/host_file): what an output refuses, what a new version keeps of
+// (host/host_file): what an output refuses, what a new version keeps of
 // the old file (mode, owner, group, other names), the rewrite in place, the
 // left-overs of killed saves, and fsync interrupted by a signal.
 //
@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
-#include "platform/host_file.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
+#include "host/host_file.h"
 #include "support/test_support.h"
 
 namespace {

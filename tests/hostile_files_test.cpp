@@ -32,8 +32,8 @@
 
 #include "app/startup.h"
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
+#include "dos/dosfs.h"
+#include "hosts/headless/headless.h"
 #include "sound/register_string.h"
 #include "screen_probe.h"
 #include "support/editor_scripts.h"

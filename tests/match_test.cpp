@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "files/bank_file.h"
-#include "platform/audio_file.h"
-#include "platform/opl_emulator.h"
+#include "host/audio_file.h"
+#include "opl/opl_emulator.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
 #include "tools/sfxtool/design_adapters.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/parallel_work.h"
+#include "host/parallel_work.h"
 
 namespace {
 

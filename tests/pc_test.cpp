@@ -1,4 +1,4 @@
-// The one model of the PC under every backend (platform/pc), seen through
+// The one model of the PC under every backend (machine/), seen through
 // the headless machine: the ports and their devices, the mouse driver, the
 // keyboard buffer, the display memory and the clock.
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/pc/button_presses.h"
-#include "platform/pc/port_bus.h"
+#include "hosts/headless/headless.h"
+#include "hosts/common/button_presses.h"
+#include "machine/port_bus.h"
 #include "sound/chip.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "sound/effect_table.h"
 #include "support/test_support.h"
 #include "tools/sfxtool/plot.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "files/bank_file.h"
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "sound/register_string.h"
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/field_ranges.h"

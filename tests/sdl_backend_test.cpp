@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_backend.h"
+#include "hosts/sdl/sdl_backend.h"
 
 // The desktop machine on SDL's dummy display, with the desktop's events put
 // into SDL's queue by hand.

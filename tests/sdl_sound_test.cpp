@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
-#include "platform/headless/headless.h"
-#include "platform/sdl/sdl_sound.h"
+#include "hosts/headless/headless.h"
+#include "hosts/sdl/sdl_sound.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"

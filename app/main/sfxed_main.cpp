@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/run_editor.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_main.h"
+#include "hosts/sdl/sdl_backend.h"
+#include "hosts/sdl/sdl_main.h"
 
 int main(int argc, char** argv) {
     // The command tail: the arguments joined by single blanks.

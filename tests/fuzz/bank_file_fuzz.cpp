@@ -8,7 +8,7 @@
 
 #include "files/bank_file.h"
 #include "fuzz_support.h"
-#include "platform/dosfs.h"
+#include "dos/dosfs.h"
 #include "sound/register_string.h"
 
 namespace {

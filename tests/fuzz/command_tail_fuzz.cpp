@@ -9,8 +9,8 @@
 #include "app/startup.h"
 #include "files/bank_file.h"
 #include "fuzz_support.h"
-#include "platform/dosfs.h"
-#include "platform/platform.h"
+#include "dos/dosfs.h"
+#include "machine/platform.h"
 
 namespace {
 

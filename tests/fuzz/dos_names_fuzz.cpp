@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/dosfs.h"
-#include "platform/platform.h"
+#include "dos/dosfs.h"
+#include "machine/platform.h"
 
 namespace {
 

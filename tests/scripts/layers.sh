@@ -2,13 +2,15 @@
 # The layers of the source tree, as the build keeps them:
 # - the system's own code (app, sound, files, screen, editor) includes no
 #   header of the operating system, SDL, AdPlug, libpng, libsndfile or any
-#   other interface to the host, and of platform/ only the facade
-#   (platform.h, backend.h, opl_write.h, dosfs.h); the programs' entry
+#   other interface to the host, and of the folders below it only the
+#   facade (machine/platform.h, machine/backend.h, opl/opl_write.h,
+#   dos/dosfs.h); the programs' entry
 #   points in app/main, which put a backend under the editor, may include
 #   a backend's header but no host header either;
 # - below app/, nothing includes app/ (the editor is drawn from what it is
 #   given, not from the application's start-up);
-# - nothing under platform/ includes the system's own code;
+# - nothing under machine/, opl/, dos/, host/ or hosts/ includes the
+#   system's own code;
 # - the desktop program links neither libpng nor libsndfile.
 # Usage: layers.sh BUILD_DIR SOURCE_DIR. Prints each breach as FILE:LINE: why.
 set -u
@@ -20,7 +22,8 @@ core="app sound files screen editor"
 # Host interfaces: the system headers of the OS, the outside libraries, and
 # the standard headers that reach files, threads or signals of the host.
 host='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|poll\.h|sched\.h|signal\.h|csignal|pthread\.h|termios\.h|dlfcn\.h|grp\.h|pwd\.h|spawn\.h|glob\.h|fnmatch\.h|utime\.h|netdb\.h|netinet/.*|arpa/.*|linux/.*|windows\.h|emscripten.*|SDL.*|adplug/.*|png\.h|pngconf\.h|zlib\.h|sndfile\.h|sndfile\.hh|fstream|filesystem|iostream|thread|future)$'
-facade='^platform/(platform\.h|backend\.h|opl_write\.h|dosfs\.h)$'
+facade='^(machine/platform\.h|machine/backend\.h|opl/opl_write\.h|dos/dosfs\.h)$'
+below='^(machine|opl|dos|host|hosts)/'
 
 failed=0
 breach() {
@@ -42,7 +45,7 @@ includes() {
 while IFS=: read -r file line header; do
     if [[ $header =~ $host ]]; then
         breach "$file:$line" "the system's own code includes the host interface <$header>"
-    elif [[ $header == platform/* && ! $header =~ $facade && $file != app/main/* ]]; then
+    elif [[ $header =~ $below && ! $header =~ $facade && $file != app/main/* ]]; then
         breach "$file:$line" "the system's own code includes $header; only the facade (platform.h, backend.h, opl_write.h, dosfs.h) is its"
     elif [[ $header == app/* && $file != app/* ]]; then
         breach "$file:$line" "$header is the application above it"
@@ -52,9 +55,9 @@ done < <(includes $core)
 while IFS=: read -r file line header; do
     case $header in
     app/* | sound/* | files/* | screen/* | editor/*)
-        breach "$file:$line" "platform/ includes the system's own $header" ;;
+        breach "$file:$line" "${file%%/*}/ includes the system's own $header" ;;
     esac
-done < <(includes platform)
+done < <(includes machine opl dos host hosts)
 
 if [ -x "$build/sfxed" ] && command -v readelf >/dev/null; then
     for library in libpng libsndfile; do

@@ -12,7 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tree="$scratch/tree"
 mkdir "$tree"
-for dir in app sound files screen editor platform; do cp -r "$source/$dir" "$tree/"; done
+for dir in app sound files screen editor machine opl dos host hosts; do cp -r "$source/$dir" "$tree/"; done
 
 failures=0
 expect() {  # expect pass|fail LABEL [FILE]
@@ -44,12 +44,15 @@ breaches=(
     "app/zz_breach.cpp|#include <png.h>|core includes libpng"
     "app/main/zz_breach.cpp|#include <sndfile.h>|an entry point includes libsndfile"
     "files/zz_breach.cpp|#include <fstream>|core reaches the host's files"
-    "editor/zz_breach.cpp|#include \"platform/sdl/sdl_backend.h\"|core includes a backend"
+    "editor/zz_breach.cpp|#include \"hosts/sdl/sdl_backend.h\"|core includes a backend"
     "editor/zz_breach.cpp|#include \"app/startup.h\"|the editor includes app/"
-    "platform/zz_breach.cpp|#include \"app/startup.h\"|platform includes app/"
-    "platform/headless/zz_breach.cpp|#include \"editor/main_screen.h\"|platform includes editor/"
-    "platform/sdl/zz_breach.h|#include \"files/bank_file.h\"|platform includes files/"
-    "platform/pc/zz_breach.cpp|#include \"screen/graphics.h\"|platform includes screen/"
+    "machine/zz_breach.cpp|#include \"app/startup.h\"|the machine includes app/"
+    "hosts/headless/zz_breach.cpp|#include \"editor/main_screen.h\"|a host includes editor/"
+    "hosts/sdl/zz_breach.h|#include \"files/bank_file.h\"|a host includes files/"
+    "hosts/common/zz_breach.cpp|#include \"screen/graphics.h\"|a host includes screen/"
+    "opl/zz_breach.cpp|#include \"sound/chip.h\"|opl includes sound/"
+    "dos/zz_breach.cpp|#include \"files/bank_file.h\"|the drive includes files/"
+    "host/zz_breach.cpp|#include \"app/menu.h\"|the host includes app/"
 )
 for entry in "${breaches[@]}"; do
     IFS='|' read -r file line label <<<"$entry"

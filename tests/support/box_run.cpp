@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/script.h"
 #include "screen/graphics.h"
 
 BoxRun runBox(const std::string& text, const std::function<void()>& box) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "dos/dosfs.h"
 
 // The DOS names of host names given in byte order.
 std::vector<std::string> dosNamesBefore(const std::vector<std::string>& sortedHostNames);

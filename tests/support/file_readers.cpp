@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 
 bool readPngRgb(const std::string& path, RgbPicture* picture, std::string* error) {
     png_image image;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_file.h"
+#include "host/audio_file.h"
 
 // Any PNG as 8-bit RGB, row by row from the top.
 struct RgbPicture {
@@ -20,4 +20,4 @@ bool readPngRgb(const std::string& path, RgbPicture* picture, std::string* error
 // are all palette colours) back into colour indices.
 bool readScreenshotPng(const std::string& path, uint8_t* pixels, std::string* error);
 
-// Sound files into samples: readAudioFile of platform/audio_file.h.
+// Sound files into samples: readAudioFile of host/audio_file.h.

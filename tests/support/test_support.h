@@ -7,9 +7,9 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
-#include "platform/opl_write.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/script.h"
+#include "opl/opl_write.h"
 #include "support/file_readers.h"
 
 // A fresh empty directory, removed with everything in it when the object goes.

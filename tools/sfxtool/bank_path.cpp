@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/host_file.h"
+#include "dos/dosfs.h"
+#include "host/host_file.h"
 #include "sound/effect_table.h"
 
 void splitHostPath(const std::string& path, std::string* dir, std::string* base) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/commands.h"

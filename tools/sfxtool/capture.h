@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 
 // ---------------------------------------------------------------- DRO 2.0
 // An OPL2 capture (DOSBox Raw OPL 2.0): the writes at time 0, then a pause

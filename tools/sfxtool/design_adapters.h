@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 #include "sound/effect_table.h"
 #include "tools/sfxtool/envelope.h"
 #include "tools/sfxtool/render.h"

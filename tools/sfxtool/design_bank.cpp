@@ -4,8 +4,8 @@
 #include <random>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/opl_emulator.h"
+#include "dos/dosfs.h"
+#include "opl/opl_emulator.h"
 #include "sound/register_string.h"
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/design_adapters.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/audio_file.h"
-#include "platform/opl_emulator.h"
+#include "host/audio_file.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/commands.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/output.h"

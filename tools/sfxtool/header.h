@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 
 struct HeaderEffect {
     int channel;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/copy_to.h"
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/commands.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"

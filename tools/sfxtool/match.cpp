@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/opl_emulator.h"
-#include "platform/parallel_work.h"
+#include "opl/opl_emulator.h"
+#include "host/parallel_work.h"
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/design_random.h"
 #include "tools/sfxtool/distance.h"

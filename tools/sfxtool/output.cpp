@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dosfs.h"
+#include "dos/dosfs.h"
 
 bool writeFileAtomically(const std::string& path, const std::string& data) {
     std::string error;

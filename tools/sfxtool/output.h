@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/host_file.h"
+#include "host/host_file.h"
 
 // Writes data to path atomically (a temporary file, then a rename over the
 // path); false with one line on stderr naming the file and the reason when
-// it failed. Refused: what the writer never replaces (platform/host_file.h)
+// it failed. Refused: what the writer never replaces (host/host_file.h)
 // and every bank this run has read or written.
 bool writeFileAtomically(const std::string& path, const std::string& data);
 // What every output of sfxtool is checked against.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/commands.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"
@@ -11,7 +11,7 @@
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/render.h"
 #ifdef SFXTOOL_WITH_AUDIO
-#include "platform/sdl/sdl_player.h"
+#include "hosts/sdl/sdl_player.h"
 #endif
 
 namespace {

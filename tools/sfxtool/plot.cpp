@@ -13,8 +13,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/host_file.h"
-#include "platform/opl_emulator.h"
+#include "host/host_file.h"
+#include "opl/opl_emulator.h"
 #include "tools/sfxtool/play.h"
 #include "tools/sfxtool/render.h"
 

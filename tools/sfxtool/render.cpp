@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/opl_emulator.h"
-#include "platform/parallel_work.h"
+#include "opl/opl_emulator.h"
+#include "host/parallel_work.h"
 
 namespace {
 // The modulator operator offset of channels 0 to 8; the carrier is 3 above.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_write.h"
+#include "opl/opl_write.h"
 
 constexpr const char* kDefaultEmulator = "nuked";
 // Without a given length a sound ends once it has been silent this long...

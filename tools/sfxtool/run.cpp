@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "app/run_editor.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/port_log_file.h"
-#include "platform/headless/script.h"
-#include "platform/host_file.h"
-#include "platform/screenshot.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/port_log_file.h"
+#include "hosts/headless/script.h"
+#include "host/host_file.h"
+#include "host/screenshot.h"
 #include "tools/sfxtool/commands.h"
 #include "tools/sfxtool/output.h"
 

@@ -1,6 +1,6 @@
 #include "tools/sfxtool/sbi.h"
 
-#include "platform/host_file.h"
+#include "host/host_file.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/commands.h"

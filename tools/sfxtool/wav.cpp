@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/audio_file.h"
-#include "platform/opl_emulator.h"
-#include "platform/pc/output_stage.h"
+#include "host/audio_file.h"
+#include "opl/opl_emulator.h"
+#include "opl/output_stage.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/commands.h"

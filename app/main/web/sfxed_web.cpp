@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/run_editor.h"
-#include "platform/web/web_backend.h"
+#include "hosts/web/web_backend.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"
 
