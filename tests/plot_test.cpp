@@ -13,7 +13,7 @@
 #include "opl/opl_emulator.h"
 #include "sound/effect_table.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/plot.h"
+#include "tools/sfxtool/picture/plot.h"
 
 namespace {
 
