@@ -1,5 +1,9 @@
 #include "tools/sfxtool/render/voice.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 OplOperator operatorOf(uint8_t character, uint8_t level, uint8_t attackDecay, uint8_t sustainRelease, uint8_t wave) {
     OplOperator o;
@@ -53,4 +57,21 @@ EnvelopeSetting envelopeOf(const OplVoice& voice, int op) {
 
 double operatorHz(const OplVoice& voice, int op) {
     return operatorFrequencyHz(voice.frequencyNumber, voice.block, voice.op[op].multiplier);
+}
+
+double soundLengthMs(const OplVoice& voice) {
+    double longest = 0;
+    for (int op = 0; op < 2; ++op) {
+        if (!isHeard(voice, op)) continue;
+        EnvelopeSetting s = envelopeOf(voice, op);
+        switch (envelopeHold(s)) {
+        case EnvelopeHold::neverStarts: continue;
+        case EnvelopeHold::atFullLevel:
+        case EnvelopeHold::atSustainLevel: return std::numeric_limits<double>::infinity();
+        case EnvelopeHold::none: break;
+        }
+        EnvelopeTimes t = envelopeTimes(s);
+        longest = std::max(longest, t.attack_ms + t.decay_ms + (std::isinf(t.release_ms) ? 0 : t.release_ms));
+    }
+    return longest;
 }

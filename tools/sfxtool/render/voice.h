@@ -35,3 +35,8 @@ bool isHeard(const OplVoice& voice, int op);
 EnvelopeSetting envelopeOf(const OplVoice& voice, int op);
 // The pitch of an operator, in Hz.
 double operatorHz(const OplVoice& voice, int op);
+// How long the voice sounds after its key-on, by the envelope rates: until
+// every operator that is heard and starts has reached the end of its
+// envelope (or sits silent at sustain level 15); infinite when one holds a
+// level for ever, 0 when none starts.
+double soundLengthMs(const OplVoice& voice);
