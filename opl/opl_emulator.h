@@ -20,5 +20,9 @@ public:
 };
 
 // "nuked" (Nuked OPL3, the default), "mame" (the MAME YM3812) or "woody"
-// (the DOSBox/Woody emulator); nullptr for any other name.
+// (the DOSBox/Woody emulator), each of them also with "-opl2" after it
+// ("nuked-opl2"): the same emulator as a plain OPL2 (opl/plain_opl2.h);
+// nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
+// The emulator a name stands for, without "-opl2": "nuked" for "nuked-opl2".
+std::string oplEmulatorOf(const std::string& name);

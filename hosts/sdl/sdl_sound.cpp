@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "hosts/sdl/quiet_stderr.h"
+#include "opl/opl_emulator.h"
 
 // ------------------------------------------------------------------ device
 
@@ -39,8 +40,10 @@ std::string oplEmulatorChoice(const char* value, std::string* warning) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "nuked" || lower == "mame" || lower == "woody") return lower;
-    *warning = "sfxed: unknown OPL emulator \"" + name + "\" in SFXED_OPL (nuked, mame or woody); using nuked";
+    std::string emulator = oplEmulatorOf(lower);
+    if (emulator == "nuked" || emulator == "mame" || emulator == "woody") return lower;
+    *warning = "sfxed: unknown OPL emulator \"" + name +
+               "\" in SFXED_OPL (nuked, mame or woody, with -opl2 for a plain OPL2); using nuked";
     return "nuked";
 }
 

@@ -103,5 +103,6 @@ private:
 };
 
 // The emulator SFXED_OPL names, in any case: "nuked" (the default), "mame"
-// or "woody". An unknown name gives nuked and a warning.
+// or "woody", each also with "-opl2" (a plain OPL2 over it: "nuked-opl2").
+// An unknown name gives nuked and a warning.
 std::string oplEmulatorChoice(const char* environmentValue, std::string* warning);

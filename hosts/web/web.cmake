@@ -46,7 +46,7 @@ target_compile_options(adplug_emulators PRIVATE -w -fno-exceptions)
 # Included as the desktop includes the installed headers: as the system's.
 target_include_directories(adplug_emulators SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/adplug-include)
 
-add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp)
+add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/plain_opl2.cpp)
 set_target_properties(sfxchip PROPERTIES SUFFIX ".wasm")
 target_include_directories(sfxchip PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sfxchip PRIVATE -fno-exceptions)

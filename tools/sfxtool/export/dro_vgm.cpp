@@ -240,9 +240,7 @@ void addCaptureCommands(CLI::App& app) {
         d->add_option("N", c.options->effect, "Effect number 0 to 25")->required();
         d->add_option("OUT", c.options->out, c.file)->required();
         d->add_option("--seconds", c.options->seconds, kSecondsHelp)->check(secondsValidator());
-        d->add_flag("--as-played", c.options->asPlayed,
-                    "Only the fifteen writes the editor makes, without 0x01 = 0x20 (an OPL2 then plays every "
-                    "wave form as a sine)");
+        addAsPlayedOption(d, &c.options->asPlayed);
         d->footer(c.footer);
         CaptureOptions* options = c.options;
         std::string name = c.name;

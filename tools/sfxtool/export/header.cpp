@@ -83,7 +83,12 @@ std::string tableNameForBank(const std::string& bankFileName) {
 
 unsigned headerLengthMs(double ms) {
     if (std::isinf(ms)) return kHeaderForever;
-    return static_cast<unsigned>(std::min(std::ceil(ms), static_cast<double>(kHeaderForever - 1)));
+    // The envelope's times are the rate tables' hundredths of a ms halved
+    // up to 19 times, so two of them differ by 2e-8 ms or more; the error
+    // of their sum in double precision is far below 1e-9 ms. Taking that
+    // off first keeps a sum that is a whole number of ms from being
+    // rounded up past it.
+    return static_cast<unsigned>(std::min(std::ceil(ms - 1e-9), static_cast<double>(kHeaderForever - 1)));
 }
 
 unsigned effectLengthMs(int effect) {

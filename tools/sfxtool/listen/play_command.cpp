@@ -19,6 +19,8 @@ namespace {
 struct PlayOptions {
     std::string bank, effect;
     std::string emulator = kDefaultEmulator;
+    std::string chip = "opl3";
+    bool asPlayed = false;  // without 0x01 = 0x20 first
     bool loop = false;
     double seconds = 0;
     int jobs = 0;  // the effects rendered at once to learn how long they play (0: one for each core)
@@ -49,19 +51,20 @@ int runPlay(const PlayOptions& o) {
     std::vector<std::vector<OplWrite>> writes;
     std::vector<bool> skip;
     for (int n = 0; n < kEffectCount; ++n) {
-        writes.push_back(recordWrites(EffectTable[n]));
+        writes.push_back(exportWrites(recordWrites(EffectTable[n]), o.asPlayed));
         skip.push_back(!all && n != only);
     }
     std::string error;
     bool rendered = renderEach(
-        writes, skip, o.emulator, kOplNativeRateHz, o.seconds, o.jobs,
+        writes, skip, chipEmulator(o.emulator, o.chip), kOplNativeRateHz, o.seconds, o.jobs,
         [&](int n, EffectSound& sound) {
             if (skip[static_cast<size_t>(n)]) return true;
             if (!sound.heard) {
                 if (!all) tell(noSoundMessage(n, EffectTable[n].channel, effectWrites(n)));
                 return true;
             }
-            items.push_back({n, effectWrites(n), static_cast<double>(sound.samples.size()) / sound.rateHz});
+            items.push_back({n, exportWrites(effectWrites(n), o.asPlayed),
+                             static_cast<double>(sound.samples.size()) / sound.rateHz});
             return true;
         },
         &error);
@@ -75,7 +78,7 @@ int runPlay(const PlayOptions& o) {
     }
     EffectPlayer::stopOnInterrupt();
     EffectPlayer player;
-    if (!player.open(o.emulator, &error)) {
+    if (!player.open(chipEmulator(o.emulator, o.chip), &error)) {
         tell("no audio device: " + error);
         return 1;
     }
@@ -108,8 +111,8 @@ void addPlayCommand(CLI::App& app) {
     CLI::App* p = app.add_subcommand("play", "Play effects of a bank on the default audio device");
     p->add_option("BANK", play.bank, "The bank file (.SFX)")->required();
     p->add_option("N", play.effect, "Effect number 0 to 25, or 'all' for one after the other")->required();
-    p->add_option("--emulator", play.emulator, "The OPL2 emulator: nuked (default), mame or woody")
-        ->check(CLI::IsMember({"nuked", "mame", "woody"}));
+    addEmulatorOptions(p, &play.emulator, &play.chip);
+    addAsPlayedOption(p, &play.asPlayed);
     p->add_flag("--loop", play.loop, "Play again and again until Ctrl+C");
     p->add_option("--seconds", play.seconds, "Play each effect for at most this long (default: until it has ended)")
         ->check(secondsValidator());
