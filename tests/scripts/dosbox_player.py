@@ -1,0 +1,265 @@
+"""The runs of SFXPLAY.COM in DOSBox (tests/scripts/dosbox_player.sh) against
+sfxtool: for each run, the register state at the key-on against sfxtool
+dro's, the pitch within 0.1 % and the envelope within 1.5 dB against sfxtool
+wav (the Woody emulator as a plain OPL2, DOSBox's oplmode=opl2), DOSBox
+twice as loud (its mixer); and the wave form played without 0x01 as the
+sine sfxtool renders with --as-played, with it as the wave form.
+
+    dosbox_player.py runs                        SFXPLAY's arguments, a run a line
+    dosbox_player.py compare SFXTOOL BANK WAV DRO WORKDIR
+"""
+import struct
+import subprocess
+import sys
+import wave
+
+import numpy as np
+
+# SFXPLAY's arguments; the effect of dosbox_player.SFX it plays, the channel
+# it plays on and whether 0x01 = 0x20 was left out (/A). The two runs of the
+# pickup with the carrier's wave form 2 come first, before anything wrote
+# 0x01, and on channels of their own: DOSBox's emulator keeps a wave select
+# written while the bit was clear as a sine even when the same value comes
+# again once it is set.
+RUNS = [
+    ("/A TEST.SFX 11", 11, 3, True, "wave form 2 without 0x01"),
+    ("TEST.SFX 12", 12, 4, False, "wave form 2 with 0x01"),
+    ("TEST.SFX 0", 0, 0, False, "the default effect"),
+    ("TEST.SFX 1 8", 1, 8, False, "pickup, on channel 8"),
+    ("TEST.SFX 2", 2, 1, False, "laser"),
+    ("TEST.SFX 3", 3, 2, False, "explosion"),
+    ("TEST.SFX 4 5", 4, 5, False, "powerup, on channel 5"),
+    ("TEST.SFX 5", 5, 6, False, "hit"),
+    ("TEST.SFX 6", 6, 7, False, "jump"),
+    ("TEST.SFX 7 3", 7, 3, False, "blip, on channel 3"),
+    ("TEST.SFX 8", 8, 4, False, "alarm"),
+    ("TEST.SFX 9", 9, 0, False, "bell"),
+    ("TEST.SFX 10 1", 10, 1, False, "engine, on channel 1"),
+]
+RATE = 49716
+PITCH_TOLERANCE = 0.001
+ENVELOPE_TOLERANCE_DB = 1.5
+# The AM LFO's period (tremolo): an envelope measured over it is the same
+# whatever the phase the LFO had at the key-on.
+TREMOLO_PERIOD = 210 * 64
+# Two periods of the vibrato LFO.
+PITCH_WINDOW = 2 * 8192
+
+
+def read_dro(path):
+    """The (time in ms, register, value) writes of a DOSBox Raw OPL 2.0 file."""
+    data = open(path, "rb").read()
+    if data[:8] != b"DBRAWOPL" or struct.unpack_from("<HH", data, 8) != (2, 0):
+        raise SystemExit("%s: not a DRO 2.0 file" % path)
+    short_delay, long_delay, codes = data[23], data[24], data[25]
+    codemap = data[26:26 + codes]
+    at, now, writes = 26 + codes, 0, []
+    while at + 1 < len(data):
+        code, value = data[at], data[at + 1]
+        at += 2
+        if code == short_delay:
+            now += value + 1
+        elif code == long_delay:
+            now += (value + 1) << 8
+        else:
+            reg = codemap[code & 0x7F] | (0x100 if code & 0x80 else 0)
+            writes.append((now, reg, value))
+    return writes
+
+
+def read_wav(path):
+    w = wave.open(path, "rb")
+    if w.getsampwidth() != 2 or w.getframerate() != RATE:
+        raise SystemExit("%s: %d-byte samples at %d Hz, not 16-bit at %d Hz" % (
+            path, w.getsampwidth(), w.getframerate(), RATE))
+    samples = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+    return samples.reshape(-1, w.getnchannels())[:, 0]
+
+
+def onset(samples, start, level):
+    above = np.nonzero(np.abs(samples[start:]) > level)[0]
+    return start + int(above[0]) if len(above) else None
+
+
+def pitch_hz(samples, near=None):
+    """The frequency of the strongest spectral peak (or of the one near a
+    frequency), and how far it stands above the median of the spectrum, in
+    dB. The peak is found by a parabola through the log magnitudes of a
+    finely sampled spectrum. Over a window of whole periods of the vibrato
+    LFO (whose phase each chip has of its own) its mean frequency is taken
+    instead: the turn of the phase of a narrow band around it over the
+    window, which vibrato moves back and forth by as much."""
+    n = len(samples)
+    fine = 1 << 20
+    power = np.abs(np.fft.rfft(samples * np.hanning(n), fine)) ** 2 + 1e-18
+    hz = np.arange(len(power)) * RATE / fine
+    usable = hz > 20
+    if near is not None:
+        usable &= np.abs(hz - near) < near * 0.02
+    k = int(np.argmax(np.where(usable, power, 0)))
+    prominence = 10 * np.log10(power[k] / np.median(power[hz < 8000]))
+    a, b, c = np.log(power[k - 1:k + 2])
+    peak = (k + 0.5 * (a - c) / (a - 2 * b + c)) * RATE / fine
+    if n < PITCH_WINDOW:
+        return float(peak), prominence
+    f = np.fft.fftfreq(n, 1.0 / RATE)
+    band = np.abs(f - peak) < max(peak * 0.015, 6.0 * RATE / n)
+    phase = np.unwrap(np.angle(np.fft.ifft(np.where(band, np.fft.fft(samples), 0))))
+    # The ends of the window, where the band's filter rings, left out.
+    edge = (n - PITCH_WINDOW) // 2
+    return float((phase[n - edge] - phase[edge]) / (2 * np.pi) * RATE / (n - 2 * edge)), prominence
+
+
+def envelope_db(samples, length):
+    """The level in dB of frames of 1/48 of a tremolo period, averaged in dB
+    over two periods (or a quarter of a short sound): tremolo adds a
+    triangle in dB, whose mean over whole periods is the same whatever the
+    phase its LFO (of its own on each chip) had at the key-on."""
+    frame = TREMOLO_PERIOD // 48
+    n = length // frame
+    parts = samples[:n * frame].reshape(n, frame)
+    db = 10 * np.log10(np.mean(parts * parts, axis=1) + 1e-9)
+    span = 96 if n >= 2 * 96 else max(1, n // 4)
+    return np.convolve(db, np.ones(span) / span, "valid")
+
+
+def log_spectrum(samples):
+    s = np.abs(np.fft.rfft(samples * np.hanning(len(samples)))) + 1e-9
+    return 20 * np.log10(s / s.max())
+
+
+def compare(sfxtool, bank, wav_path, dro_path, work):
+    lines = open(bank, "rb").read().split(b"\r\n")[:26]
+    zero = b"&H00&H00&H00&H00&H00&H00&H00&H00&H00&H00&HC0&H00&H00&H00&H20&H0"
+    expected = [lines[e][:60] + b"&H%X" % c for _, e, c, _, _ in RUNS]
+    expected += [zero] * (26 - len(expected))
+    exp_bank = work + "/EXP.SFX"
+    open(exp_bank, "wb").write(b"\r\n".join(expected) + b"\r\n")
+
+    dosbox = read_wav(wav_path)
+    writes = read_dro(dro_path)
+    failures = []
+
+    # Each run's key-on in the capture: the next write of its channel's 0xB0
+    # with the key bit after the run before (the capture leaves out a write
+    # of the value a register holds, and the stop of a run clears the bit).
+    keyons, at = [], 0
+    for i, (_, _, c, _, _) in enumerate(RUNS):
+        for j in range(at, len(writes)):
+            _, reg, value = writes[j]
+            if reg == 0xB0 + c and value & 0x20:
+                keyons.append(j)
+                at = j + 1
+                break
+        else:
+            raise SystemExit("the raw OPL capture has no key-on of run %d (channel %d)" % (i, c))
+
+    renders, states = [], []
+    for i, (_, _, _, as_played, _) in enumerate(RUNS):
+        extra = ["--as-played"] if as_played else []
+        subprocess.run([sfxtool, "dro", exp_bank, str(i), "%s/exp%d.dro" % (work, i)] + extra, check=True)
+        subprocess.run([sfxtool, "wav", exp_bank, str(i), "%s/exp%d.wav" % (work, i), "--emulator", "woody",
+                        "--chip", "opl2"] + extra, check=True, stderr=subprocess.DEVNULL)
+        renders.append(read_wav("%s/exp%d.wav" % (work, i)))
+        state = {}
+        for _, reg, value in read_dro("%s/exp%d.dro" % (work, i)):
+            state[reg] = value
+        states.append(state)
+
+    # The capture's sound against the DRO's times: the first run's onset
+    # fixes where the DRO's time 0 lies in the wave.
+    t0 = writes[keyons[0]][0]
+    first = onset(dosbox, 0, 2)
+    if first is None:
+        raise SystemExit("DOSBox's wave capture is silent")
+    base = first - onset(renders[0], 0, 1)
+
+    print("%-28s %3s %12s %12s %8s %9s %9s %5s" % (
+        "run", "ch", "DOSBox Hz", "sfxtool Hz", "pitch", "level dB", "env. dB", "regs"))
+    spectra = {}
+    for i, (args, _, c, _, name) in enumerate(RUNS):
+        ms, _, _ = writes[keyons[i]]
+        state = {}
+        for _, reg, value in writes[:keyons[i] + 1]:
+            state[reg] = value
+        # A register the capture never names holds 0, the chip's value
+        # after a reset: the capture leaves out a write of the value its
+        # copy of the registers (0 at first) already has.
+        wrong = [r for r, v in states[i].items() if state.get(r, 0) != v]
+        if wrong:
+            failures.append("%s: registers %s differ from sfxtool dro's: %s against %s" % (
+                name, " ".join("%02X" % r for r in wrong), " ".join("%02X" % state.get(r, 0) for r in wrong),
+                " ".join("%02X" % states[i][r] for r in wrong)))
+
+        expected_at = base + int(round((ms - t0) * RATE / 1000.0))
+        start = onset(dosbox, max(0, expected_at - RATE // 50), 2)
+        ref = renders[i]
+        ref_start = onset(ref, 0, 1)
+        if start is None or ref_start is None:
+            failures.append("%s: no sound" % name)
+            continue
+        start -= ref_start
+        next_ms = writes[keyons[i + 1]][0] if i + 1 < len(RUNS) else None
+        room = len(dosbox) - start if next_ms is None else base + int((next_ms - t0) * RATE / 1000.0) - start
+        length = min(len(ref), room)
+        got = dosbox[start:start + length]
+        ref = ref[:length]
+
+        lead = min(2400, length // 10)
+        window = min(PITCH_WINDOW + PITCH_WINDOW // 3, length - lead)
+        ref_hz, prominence = pitch_hz(ref[lead:lead + window])
+        got_hz, _ = pitch_hz(got[lead:lead + window], ref_hz)
+        pitch_error = got_hz / ref_hz - 1
+        tonal = prominence >= 30
+        if tonal and abs(pitch_error) > PITCH_TOLERANCE:
+            failures.append("%s: pitch %.2f Hz in DOSBox, %.2f Hz by sfxtool" % (name, got_hz, ref_hz))
+
+        ref_env, got_env = envelope_db(ref, length), envelope_db(got, length)
+        heard = ref_env > ref_env.max() - 40
+        diff = got_env[heard] - ref_env[heard]
+        level = float(np.median(diff))
+        worst = float(np.max(np.abs(diff - level)))
+        if worst > ENVELOPE_TOLERANCE_DB:
+            failures.append("%s: envelope %.2f dB off (DOSBox %.2f dB louder)" % (name, worst, level))
+        if abs(level - 20 * np.log10(2)) > ENVELOPE_TOLERANCE_DB:
+            failures.append("%s: DOSBox %.2f dB louder, not twice as loud" % (name, level))
+        if i < 2:
+            spectra[i] = (log_spectrum(got[:RATE // 4]), log_spectrum(ref[:RATE // 4]))
+        print("%-28s %3d %12.2f %12.2f %7.3f%% %9.2f %9.2f %2d/%-2d" % (
+            name, c, got_hz, ref_hz, 100 * pitch_error, level, worst, len(states[i]) - len(wrong),
+            len(states[i])) + ("" if tonal else "  (noise: pitch not compared)"))
+
+    # Without 0x01 DOSBox's OPL2 plays wave form 2 as sfxtool's sine, with it
+    # as sfxtool's wave form 2, and the two differ.
+    def distance(a, b):
+        keep = (a > -60) | (b > -60)
+        return float(np.mean(np.abs(a[keep] - b[keep])))
+    if 0 in spectra and 1 in spectra:
+        sine_dosbox, sine_ref = spectra[0]
+        wave_dosbox, wave_ref = spectra[1]
+        own = (distance(sine_dosbox, sine_ref), distance(wave_dosbox, wave_ref))
+        crossed = (distance(sine_dosbox, wave_ref), distance(wave_dosbox, sine_ref))
+        print("spectra, mean dB apart: without 0x01 %.2f from sfxtool's sine, %.2f from its wave form; "
+              "with 0x01 %.2f from the wave form, %.2f from the sine" % (own[0], crossed[0], own[1], crossed[1]))
+        if not (own[0] < crossed[0] and own[1] < crossed[1]):
+            failures.append("the wave form runs match the wrong renders")
+
+    for f in failures:
+        print("dosbox_player: " + f, file=sys.stderr)
+    print("dosbox_player: %d runs, %d findings" % (len(RUNS), len(failures)))
+    return 1 if failures else 0
+
+
+def main():
+    if sys.argv[1:2] == ["runs"]:
+        for args, _, _, _, _ in RUNS:
+            print(args)
+        return 0
+    if sys.argv[1:2] == ["compare"] and len(sys.argv) == 7:
+        return compare(*sys.argv[2:])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
