@@ -19,6 +19,7 @@
 #include "sound/effect_table.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"
+#include "tools/sfxtool/export/header.h"
 
 namespace {
 
@@ -827,7 +828,7 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
     }
 
     tool("header " + b + " " + dir.file("game.h"));
-    EXPECT_NE(dir.read("game.h").find("static const struct game_effect game[26]"), std::string::npos);
+    EXPECT_NE(dir.read("game.h").find("static SFX_CONST struct game_effect game[26]"), std::string::npos);
     for (const char* bad : {"int", "9lives", "a-b", "'two words'", "class", "new", "bool", "main", "and", "nullptr",
                             "complex", "_X", "_x", "__y", "a__b", "x_", "Vgm__"}) {
         SCOPED_TRACE(bad);
@@ -839,6 +840,73 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
         SCOPED_TRACE(good);
         tool("header " + b + " " + dir.file("good.h") + " --name " + good);
     }
+}
+
+// A header and the player together: bcc (the 16-bit DOS compiler of
+// make dos) builds a .COM of them without any -D, and gcc and clang as C89,
+// C99, C++98 and C++17 a program whose plays, through the player, are the
+// writes of sfxtool regs, with each effect's length.
+TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = kDefaultLine0;
+    lines[1] = lineWithChannel9999();
+    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
+    dir.write("GAME.SFX", bankText(lines));
+    std::string b = dir.file("GAME.SFX");
+    tool("header " + b + " " + dir.file("game.h"));
+    const std::string player = std::string(SFXED_SOURCE_DIR) + "/player";
+    dir.write("main.c",
+              "#include <stdio.h>\n#include \"sfxplay.h\"\n#include \"game.h\"\n"
+              "static unsigned int address;\n"
+              "void sfxHostOut(unsigned int port, unsigned int value) {\n"
+              "    if (port == 0x388) address = value; else printf(\"%02X %02X\\n\", address, value);\n}\n"
+              "unsigned int sfxHostIn(unsigned int port) { return port & 0; }\n"
+              "int main(void) {\n    int n;\n    SfxEffect e;\n"
+              "    for (n = 0; n < GAME_EFFECTS; n++) {\n"
+              "        sfxEffectFromPairs(&e, &game[n].writes[0][0], game[n].count, game[n].length_ms);\n"
+              "        printf(\"effect %d %u\\n\", n, game[n].length_ms);\n"
+              "        sfxPlayEffect(&e, SFX_OWN_CHANNEL);\n    }\n    return 0;\n}\n");
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    std::string expected;
+    for (int n = 0; n < 26; ++n) {
+        expected += "effect " + std::to_string(n) + " " + std::to_string(effectLengthMs(n)) + "\n";
+        for (const OplWrite& w : regsOf(b, n)) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%02X %02X\n", w.reg, w.value);
+            expected += line;
+        }
+    }
+    int compiled = 0;
+    for (const char* compiler : {"gcc", "clang"})
+        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
+            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
+            bool cxx = standard[1] == '+';
+            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
+            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) continue;
+            std::string out = dir.file("main");
+            std::string cc = driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard +
+                             " -Wall -Wextra -pedantic -Werror -DSFX_HOST -I" + dir.path() + " -I" + player + " -o " +
+                             out + " " + dir.file("main.c") + " " + player + "/sfxplay.c 2>&1";
+            ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+            ASSERT_EQ(std::system((out + " > " + dir.file("main.out")).c_str()), 0);
+            EXPECT_EQ(dir.read("main.out"), expected);
+            ++compiled;
+        }
+    EXPECT_GT(compiled, 0);
+    if (std::system("command -v bcc >/dev/null") != 0) {
+        std::printf("note: bcc is not installed: the header is not built for DOS\n");
+        return;
+    }
+    dir.write("dos.c", "#include \"game.h\"\nint main() { return game[0].writes[14][1] == 0x37 ? 0 : 1; }\n");
+    for (const std::string& cc : {"cd " + dir.path() + " && bcc -ansi -Md -o GAME.COM dos.c 2>&1",
+                                  "cd " + dir.path() + " && bcc -ansi -Md -I" + player + " -o PLAY.COM main.c " +
+                                      player + "/sfxplay.c " + player + "/sfxbccio.s 2>&1"}) {
+        SCOPED_TRACE(cc);
+        EXPECT_EQ(std::system(cc.c_str()), 0);
+    }
+    EXPECT_TRUE(dir.exists("GAME.COM"));
+    EXPECT_TRUE(dir.exists("PLAY.COM"));
 }
 
 // Banks whose names are words of C or C++, reserved, or no identifier at
@@ -880,7 +948,7 @@ TEST_F(Export, HeadersOfAwkwardBankNamesCompileInEveryStandard) {
         std::string header = "h" + std::to_string(n++) + ".h";
         tool("header '" + dir.file(c.bank) + "' " + dir.file(header));
         std::string h = dir.read(header);
-        EXPECT_NE(h.find("static const struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
+        EXPECT_NE(h.find("static SFX_CONST struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
         program += "#include \"" + header + "\"\n";
         body += "    sum += " + c.table + "_init[0][0] + " + c.table + "[25].writes[14][1];\n";
     }
