@@ -445,7 +445,7 @@ TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {
         }
     }
     tool("header " + b + " " + dir.file("c.h"));
-    EXPECT_NE(dir.read("c.h").find("{9999, 0, {{0x00, 0x00}}}"), std::string::npos);
+    EXPECT_NE(dir.read("c.h").find("{9999, 0, 0, {{0x00, 0x00}}}"), std::string::npos);
 }
 
 // ------------------------------------------------------------ dro, vgm
