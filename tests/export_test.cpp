@@ -842,6 +842,27 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
     }
 }
 
+namespace {
+// Calls build with the command of gcc and clang in C89, C99, C++98 and
+// C++17 with every warning an error, for each installed; how many were.
+int forEveryCompiler(const std::function<void(const std::string& compiler)>& build) {
+    int compiled = 0;
+    for (const char* compiler : {"gcc", "clang"})
+        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
+            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
+            bool cxx = standard[1] == '+';
+            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
+            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
+                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
+                continue;
+            }
+            build(driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard + " -Wall -Wextra -pedantic -Werror");
+            ++compiled;
+        }
+    return compiled;
+}
+}  // namespace
+
 // A header and the player together: bcc (the 16-bit DOS compiler of
 // make dos) builds a .COM of them without any -D, and gcc and clang as C89,
 // C99, C++98 and C++17 a program whose plays, through the player, are the
@@ -877,22 +898,14 @@ TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
             expected += line;
         }
     }
-    int compiled = 0;
-    for (const char* compiler : {"gcc", "clang"})
-        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
-            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
-            bool cxx = standard[1] == '+';
-            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
-            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) continue;
-            std::string out = dir.file("main");
-            std::string cc = driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard +
-                             " -Wall -Wextra -pedantic -Werror -DSFX_HOST -I" + dir.path() + " -I" + player + " -o " +
-                             out + " " + dir.file("main.c") + " " + player + "/sfxplay.c 2>&1";
-            ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
-            ASSERT_EQ(std::system((out + " > " + dir.file("main.out")).c_str()), 0);
-            EXPECT_EQ(dir.read("main.out"), expected);
-            ++compiled;
-        }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("main");
+        std::string cc = compiler + " -DSFX_HOST -I" + dir.path() + " -I" + player + " -o " + out + " " +
+                         dir.file("main.c") + " " + player + "/sfxplay.c 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        ASSERT_EQ(std::system((out + " > " + dir.file("main.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("main.out"), expected);
+    });
     EXPECT_GT(compiled, 0);
     if (std::system("command -v bcc >/dev/null") != 0) {
         std::printf("note: bcc is not installed: the header is not built for DOS\n");
@@ -953,26 +966,15 @@ TEST_F(Export, HeadersOfAwkwardBankNamesCompileInEveryStandard) {
         body += "    sum += " + c.table + "_init[0][0] + " + c.table + "[25].writes[14][1];\n";
     }
     dir.write("all.c", program + body + "    printf(\"%ld\\n\", sum);\n    return 0;\n}\n");
-    int compiled = 0;
-    for (const char* compiler : {"gcc", "clang"})
-        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
-            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
-            bool cxx = standard[1] == '+';
-            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
-            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
-                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
-                continue;
-            }
-            std::string out = dir.file("all");
-            std::string cc = driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard +
-                             " -Wall -Wextra -pedantic -Werror -o " + out + " " + dir.file("all.c") + " 2>&1";
-            ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
-            // Each effect's last write sets the key: 0x37 of 55 each, and
-            // every init write is to register 1.
-            ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
-            EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
-            ++compiled;
-        }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("all");
+        std::string cc = compiler + " -o " + out + " " + dir.file("all.c") + " 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        // Each effect's last write sets the key: 0x37 of 55 each, and
+        // every init write is to register 1.
+        ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
+    });
     if (compiled == 0) GTEST_SKIP() << "neither gcc nor clang is installed";
 }
 
