@@ -922,6 +922,46 @@ TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
     EXPECT_TRUE(dir.exists("PLAY.COM"));
 }
 
+// sfxtool asm: nasm assembles a program of the include, whose tables hold
+// each effect's count, length and pairs as sfxtool regs prints them (the
+// routines play in DOSBox: tests/scripts/dosbox_player.sh).
+TEST_F(Export, AsmIncludeAssemblesWithTheWritesOfEveryEffect) {
+    if (std::system("command -v nasm >/dev/null") != 0) GTEST_SKIP() << "nasm is not installed";
+    std::vector<std::string> lines(26, kZeroLine);
+    lines[0] = kDefaultLine0;
+    lines[1] = lineWithChannel9999();
+    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
+    dir.write("GAME.SFX", bankText(lines));
+    std::string b = dir.file("GAME.SFX");
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    for (const std::string& asPlayed : {std::string(), std::string(" --as-played")}) {
+        SCOPED_TRACE(asPlayed);
+        tool("asm " + b + " " + dir.file("game.inc") + asPlayed);
+        dir.write("prog.asm", std::string("bits 16\norg 0x100\n") + (asPlayed.empty() ? "call game_init\n" : "") +
+                                  "mov bx, 2\ncall game_play\ncall game_length\ncall game_stop\nret\n"
+                                  "%include \"game.inc\"\n");
+        std::string cc = "cd " + dir.path() + " && nasm -f bin -o PROG.COM prog.asm 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << dir.read("game.inc");
+        std::string com = dir.read("PROG.COM");
+        size_t at = 0;
+        for (int n = 0; n < 26; ++n) {
+            std::vector<OplWrite> w = regsOf(b, n);
+            unsigned length = effectLengthMs(n);
+            std::string table{static_cast<char>(w.size()), static_cast<char>(length & 0xFF),
+                              static_cast<char>(length >> 8)};
+            for (const OplWrite& p : w) table += {static_cast<char>(p.reg), static_cast<char>(p.value)};
+            size_t found = com.find(table, at);
+            ASSERT_NE(found, std::string::npos) << "effect " << n;
+            at = found + table.size();
+        }
+        EXPECT_EQ(dir.read("game.inc").find("game_init:") == std::string::npos, !asPlayed.empty());
+    }
+    std::string err = tool("asm " + b + " " + dir.file("bad.inc") + " --name 9lives", 2);
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_FALSE(dir.exists("bad.inc"));
+}
+
 // Banks whose names are words of C or C++, reserved, or no identifier at
 // all: each header names a table that every C and C++ standard compiles,
 // all of them in one program with the standard headers that define words

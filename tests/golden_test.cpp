@@ -324,6 +324,8 @@ const char* const kSfxtoolCommands[] = {
     "header B/VARIED.SFX O/a.h",
     "header B/ODD.SFX O/b.h --name odd_bank",
     "header B/VARIED.SFX O/c.h --name 9lives",
+    "asm B/VARIED.SFX O/a.inc",
+    "asm B/ODD.SFX O/b.inc --as-played --name odd_bank",
     "nosuch",
 };
 
@@ -356,7 +358,7 @@ TEST(GoldenSfxtool, EveryCommandGivesWhatItGaveWhenRecorded) {
         all += "stderr " + clean(r.err) + "\n";
         all += manifest(o.path());
         // Text outputs in full, so that a change shows where it is.
-        for (const char* text : {"a.h", "b.h", "c.h"})
+        for (const char* text : {"a.h", "b.h", "c.h", "a.inc", "b.inc"})
             if (o.exists(text)) all += "--- " + std::string(text) + "\n" + o.read(text);
     }
     compareOrRecord("sfxtool.txt", all);

@@ -5,7 +5,7 @@ wav (the Woody emulator as a plain OPL2, DOSBox's oplmode=opl2), DOSBox
 twice as loud (its mixer); and the wave form played without 0x01 as the
 sine sfxtool renders with --as-played, with it as the wave form.
 
-    dosbox_player.py runs                        SFXPLAY's arguments, a run a line
+    dosbox_player.py runs                        the command line of each run
     dosbox_player.py compare SFXTOOL BANK WAV DRO WORKDIR
 """
 import struct
@@ -15,26 +15,29 @@ import wave
 
 import numpy as np
 
-# SFXPLAY's arguments; the effect of dosbox_player.SFX it plays, the channel
-# it plays on and whether 0x01 = 0x20 was left out (/A). The two runs of the
+# The command line of each run (SFXPLAY.COM, or ASMPLAY.COM of
+# dosbox_player.asm, which plays effect 6 with the routines of sfxtool asm);
+# the effect of dosbox_player.SFX it plays, the channel it plays on and
+# whether 0x01 = 0x20 was left out (/A). The two runs of the
 # pickup with the carrier's wave form 2 come first, before anything wrote
 # 0x01, and on channels of their own: DOSBox's emulator keeps a wave select
 # written while the bit was clear as a sine even when the same value comes
 # again once it is set.
 RUNS = [
-    ("/A TEST.SFX 11", 11, 3, True, "wave form 2 without 0x01"),
-    ("TEST.SFX 12", 12, 4, False, "wave form 2 with 0x01"),
-    ("TEST.SFX 0", 0, 0, False, "the default effect"),
-    ("TEST.SFX 1 8", 1, 8, False, "pickup, on channel 8"),
-    ("TEST.SFX 2", 2, 1, False, "laser"),
-    ("TEST.SFX 3", 3, 2, False, "explosion"),
-    ("TEST.SFX 4 5", 4, 5, False, "powerup, on channel 5"),
-    ("TEST.SFX 5", 5, 6, False, "hit"),
-    ("TEST.SFX 6", 6, 7, False, "jump"),
-    ("TEST.SFX 7 3", 7, 3, False, "blip, on channel 3"),
-    ("TEST.SFX 8", 8, 4, False, "alarm"),
-    ("TEST.SFX 9", 9, 0, False, "bell"),
-    ("TEST.SFX 10 1", 10, 1, False, "engine, on channel 1"),
+    ("SFXPLAY.COM /A TEST.SFX 11", 11, 3, True, "wave form 2 without 0x01"),
+    ("SFXPLAY.COM TEST.SFX 12", 12, 4, False, "wave form 2 with 0x01"),
+    ("SFXPLAY.COM TEST.SFX 0", 0, 0, False, "the default effect"),
+    ("SFXPLAY.COM TEST.SFX 1 8", 1, 8, False, "pickup, on channel 8"),
+    ("SFXPLAY.COM TEST.SFX 2", 2, 1, False, "laser"),
+    ("SFXPLAY.COM TEST.SFX 3", 3, 2, False, "explosion"),
+    ("SFXPLAY.COM TEST.SFX 4 5", 4, 5, False, "powerup, on channel 5"),
+    ("SFXPLAY.COM TEST.SFX 5", 5, 6, False, "hit"),
+    ("SFXPLAY.COM TEST.SFX 6", 6, 7, False, "jump"),
+    ("SFXPLAY.COM TEST.SFX 7 3", 7, 3, False, "blip, on channel 3"),
+    ("SFXPLAY.COM TEST.SFX 8", 8, 4, False, "alarm"),
+    ("SFXPLAY.COM TEST.SFX 9", 9, 0, False, "bell"),
+    ("SFXPLAY.COM TEST.SFX 10 1", 10, 1, False, "engine, on channel 1"),
+    ("ASMPLAY.COM", 6, 7, False, "jump, by sfxtool asm"),
 ]
 RATE = 49716
 PITCH_TOLERANCE = 0.001

@@ -5,7 +5,7 @@
 # effect (tests/scripts/dosbox_player.py compares them).
 #
 # Usage: dosbox_player.sh BUILD_DIR SOURCE_DIR. Exit 77 when DOSBox, Xvfb,
-# xdotool, numpy or bcc is missing. DOSBox runs in an Xvfb of its own, since
+# xdotool, nasm, numpy or bcc is missing. DOSBox runs in an Xvfb of its own, since
 # its captures start only from a key; every wait is for an event (a file
 # DOSBox writes, its window, its end), with a generous limit. DOSBox's OPL2
 # is its compat core (oplemu=compat), the one AdPlug ships as Woody, so that
@@ -23,6 +23,7 @@ skip() {
 command -v dosbox >/dev/null || skip "dosbox is not installed"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
+command -v nasm >/dev/null || skip "nasm is not installed"
 # Debian's Python, with Debian's numpy (another python3 may come first).
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
@@ -49,8 +50,11 @@ if [ ! -f "$com" ]; then
 fi
 cp "$com" "$work/c/SFXPLAY.COM"
 cp "$here/dosbox_player.SFX" "$work/c/TEST.SFX"
+# ASMPLAY.COM: the routines of sfxtool asm, in a program of a few lines.
+"$build/sfxtool" asm "$work/c/TEST.SFX" "$work/TEST.INC" --name test
+nasm -f bin -DEFFECT=6 -i "$work/" -o "$work/c/ASMPLAY.COM" "$here/dosbox_player.asm"
 
-# The runs: SFXPLAY's arguments, one run a line (the table is in the .py).
+# The runs: a command line each (the table is in the .py).
 "$python" "$here/dosbox_player.py" runs > "$work/runs.txt"
 {
     echo 'mount c "'"$work/c"'"'
@@ -59,7 +63,7 @@ cp "$here/dosbox_player.SFX" "$work/c/TEST.SFX"
     echo 'pause'
     n=0
     while read -r args; do
-        echo "SFXPLAY.COM $args"
+        echo "$args"
         # (DOSBox's shell makes the file of a redirection even when the
         # condition is false: a failed run is a file that is not empty.)
         echo "if errorlevel 1 echo failed > RUN$n.TXT"
