@@ -6,7 +6,7 @@ twice as loud (its mixer); and the wave form played without 0x01 as the
 sine sfxtool renders with --as-played, with it as the wave form.
 
     dosbox_player.py runs                        the command line of each run
-    dosbox_player.py compare SFXTOOL BANK WAV DRO WORKDIR
+    dosbox_player.py compare SFXTOOL BANK WORKDIR   (runN.wav, runN.dro there)
 """
 import struct
 import subprocess
@@ -18,11 +18,7 @@ import numpy as np
 # The command line of each run (SFXPLAY.COM, or ASMPLAY.COM of
 # dosbox_player.asm, which plays effect 6 with the routines of sfxtool asm);
 # the effect of dosbox_player.SFX it plays, the channel it plays on and
-# whether 0x01 = 0x20 was left out (/A). The two runs of the
-# pickup with the carrier's wave form 2 come first, before anything wrote
-# 0x01, and on channels of their own: DOSBox's emulator keeps a wave select
-# written while the bit was clear as a sine even when the same value comes
-# again once it is set.
+# whether 0x01 = 0x20 was left out (/A).
 RUNS = [
     ("SFXPLAY.COM /A TEST.SFX 11", 11, 3, True, "wave form 2 without 0x01"),
     ("SFXPLAY.COM TEST.SFX 12", 12, 4, False, "wave form 2 with 0x01"),
@@ -47,6 +43,7 @@ ENVELOPE_TOLERANCE_DB = 1.5
 TREMOLO_PERIOD = 210 * 64
 # Two periods of the vibrato LFO.
 PITCH_WINDOW = 2 * 8192
+OPERATOR = [0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12]
 
 
 def read_dro(path):
@@ -84,14 +81,14 @@ def onset(samples, start, level):
     return start + int(above[0]) if len(above) else None
 
 
-def pitch_hz(samples, near=None):
+def pitch_hz(samples, period, near=None):
     """The frequency of the strongest spectral peak (or of the one near a
     frequency), and how far it stands above the median of the spectrum, in
     dB. The peak is found by a parabola through the log magnitudes of a
-    finely sampled spectrum. Over a window of whole periods of the vibrato
-    LFO (whose phase each chip has of its own) its mean frequency is taken
-    instead: the turn of the phase of a narrow band around it over the
-    window, which vibrato moves back and forth by as much."""
+    finely sampled spectrum. Over a window of whole periods of the LFO that
+    moves the pitch (whose phase each chip has of its own) its mean
+    frequency is taken instead: the turn of the phase of a narrow band around
+    it over the window, which the LFO moves back and forth by as much."""
     n = len(samples)
     fine = 1 << 20
     power = np.abs(np.fft.rfft(samples * np.hanning(n), fine)) ** 2 + 1e-18
@@ -103,13 +100,14 @@ def pitch_hz(samples, near=None):
     prominence = 10 * np.log10(power[k] / np.median(power[hz < 8000]))
     a, b, c = np.log(power[k - 1:k + 2])
     peak = (k + 0.5 * (a - c) / (a - 2 * b + c)) * RATE / fine
-    if n < PITCH_WINDOW:
+    span = (n - period // 3) // period * period
+    if span <= 0:
         return float(peak), prominence
     f = np.fft.fftfreq(n, 1.0 / RATE)
     band = np.abs(f - peak) < max(peak * 0.015, 6.0 * RATE / n)
     phase = np.unwrap(np.angle(np.fft.ifft(np.where(band, np.fft.fft(samples), 0))))
     # The ends of the window, where the band's filter rings, left out.
-    edge = (n - PITCH_WINDOW) // 2
+    edge = (n - span) // 2
     return float((phase[n - edge] - phase[edge]) / (2 * np.pi) * RATE / (n - 2 * edge)), prominence
 
 
@@ -131,89 +129,73 @@ def log_spectrum(samples):
     return 20 * np.log10(s / s.max())
 
 
-def compare(sfxtool, bank, wav_path, dro_path, work):
+def compare(sfxtool, bank, work):
     lines = open(bank, "rb").read().split(b"\r\n")[:26]
     zero = b"&H00&H00&H00&H00&H00&H00&H00&H00&H00&H00&HC0&H00&H00&H00&H20&H0"
     expected = [lines[e][:60] + b"&H%X" % c for _, e, c, _, _ in RUNS]
     expected += [zero] * (26 - len(expected))
     exp_bank = work + "/EXP.SFX"
     open(exp_bank, "wb").write(b"\r\n".join(expected) + b"\r\n")
-
-    dosbox = read_wav(wav_path)
-    writes = read_dro(dro_path)
     failures = []
-
-    # Each run's key-on in the capture: the next write of its channel's 0xB0
-    # with the key bit after the run before (the capture leaves out a write
-    # of the value a register holds, and the stop of a run clears the bit).
-    keyons, at = [], 0
-    for i, (_, _, c, _, _) in enumerate(RUNS):
-        for j in range(at, len(writes)):
-            _, reg, value = writes[j]
-            if reg == 0xB0 + c and value & 0x20:
-                keyons.append(j)
-                at = j + 1
-                break
-        else:
-            raise SystemExit("the raw OPL capture has no key-on of run %d (channel %d)" % (i, c))
-
-    renders, states = [], []
-    for i, (_, _, _, as_played, _) in enumerate(RUNS):
-        extra = ["--as-played"] if as_played else []
-        subprocess.run([sfxtool, "dro", exp_bank, str(i), "%s/exp%d.dro" % (work, i)] + extra, check=True)
-        subprocess.run([sfxtool, "wav", exp_bank, str(i), "%s/exp%d.wav" % (work, i), "--emulator", "woody",
-                        "--chip", "opl2"] + extra, check=True, stderr=subprocess.DEVNULL)
-        renders.append(read_wav("%s/exp%d.wav" % (work, i)))
-        state = {}
-        for _, reg, value in read_dro("%s/exp%d.dro" % (work, i)):
-            state[reg] = value
-        states.append(state)
-
-    # The capture's sound against the DRO's times: the first run's onset
-    # fixes where the DRO's time 0 lies in the wave.
-    t0 = writes[keyons[0]][0]
-    first = onset(dosbox, 0, 2)
-    if first is None:
-        raise SystemExit("DOSBox's wave capture is silent")
-    base = first - onset(renders[0], 0, 1)
 
     print("%-28s %3s %12s %12s %8s %9s %9s %5s" % (
         "run", "ch", "DOSBox Hz", "sfxtool Hz", "pitch", "level dB", "env. dB", "regs"))
     spectra = {}
-    for i, (args, _, c, _, name) in enumerate(RUNS):
-        ms, _, _ = writes[keyons[i]]
+    for i, (_, _, c, as_played, name) in enumerate(RUNS):
+        extra = ["--as-played"] if as_played else []
+        subprocess.run([sfxtool, "dro", exp_bank, str(i), "%s/exp%d.dro" % (work, i)] + extra, check=True)
+        subprocess.run([sfxtool, "wav", exp_bank, str(i), "%s/exp%d.wav" % (work, i), "--emulator", "woody",
+                        "--chip", "opl2"] + extra, check=True, stderr=subprocess.DEVNULL)
+        ref = read_wav("%s/exp%d.wav" % (work, i))
+        expected_state = {}
+        for _, reg, value in read_dro("%s/exp%d.dro" % (work, i)):
+            expected_state[reg] = value
+
+        # The register state at the run's key-on, its channel's 0xB0 with
+        # the key bit. A register the capture never names holds 0, the
+        # chip's value after a reset: the capture begins with the registers
+        # its copy (0 at first) holds, and leaves out a write of the value a
+        # register already has.
+        writes = read_dro("%s/run%d.dro" % (work, i))
+        keyon = next((j for j, (_, reg, value) in enumerate(writes) if reg == 0xB0 + c and value & 0x20), None)
+        if keyon is None:
+            failures.append("%s: the raw OPL capture has no key-on on channel %d" % (name, c))
+            continue
         state = {}
-        for _, reg, value in writes[:keyons[i] + 1]:
+        for _, reg, value in writes[:keyon + 1]:
             state[reg] = value
-        # A register the capture never names holds 0, the chip's value
-        # after a reset: the capture leaves out a write of the value its
-        # copy of the registers (0 at first) already has.
-        wrong = [r for r, v in states[i].items() if state.get(r, 0) != v]
+        wrong = [r for r, v in expected_state.items() if state.get(r, 0) != v]
         if wrong:
             failures.append("%s: registers %s differ from sfxtool dro's: %s against %s" % (
                 name, " ".join("%02X" % r for r in wrong), " ".join("%02X" % state.get(r, 0) for r in wrong),
-                " ".join("%02X" % states[i][r] for r in wrong)))
+                " ".join("%02X" % expected_state[r] for r in wrong)))
 
-        expected_at = base + int(round((ms - t0) * RATE / 1000.0))
-        start = onset(dosbox, max(0, expected_at - RATE // 50), 2)
-        ref = renders[i]
-        ref_start = onset(ref, 0, 1)
+        # The sound from its onset on, as long as sfxtool's lasts.
+        dosbox = read_wav("%s/run%d.wav" % (work, i))
+        start, ref_start = onset(dosbox, 0, 2), onset(ref, 0, 1)
         if start is None or ref_start is None:
             failures.append("%s: no sound" % name)
             continue
         start -= ref_start
-        next_ms = writes[keyons[i + 1]][0] if i + 1 < len(RUNS) else None
-        room = len(dosbox) - start if next_ms is None else base + int((next_ms - t0) * RATE / 1000.0) - start
-        length = min(len(ref), room)
+        length = min(len(ref), len(dosbox) - start)
         got = dosbox[start:start + length]
         ref = ref[:length]
 
+        # Vibrato moves the pitch at 6.1 Hz, and tremolo (through the
+        # modulator's level) at 3.7 Hz: whole periods of the one that is on.
+        characters = [expected_state.get(0x20 + o, 0) for o in (OPERATOR[c], OPERATOR[c] + 3)]
+        period = PITCH_WINDOW
+        if any(x & 0x80 for x in characters) and not any(x & 0x40 for x in characters):
+            period = TREMOLO_PERIOD
         lead = min(2400, length // 10)
-        window = min(PITCH_WINDOW + PITCH_WINDOW // 3, length - lead)
-        ref_hz, prominence = pitch_hz(ref[lead:lead + window])
-        got_hz, _ = pitch_hz(got[lead:lead + window], ref_hz)
+        window = min(period + period // 3, length - lead)
+        ref_hz, prominence = pitch_hz(ref[lead:lead + window], period)
+        got_hz, _ = pitch_hz(got[lead:lead + window], period, ref_hz)
         pitch_error = got_hz / ref_hz - 1
-        tonal = prominence >= 30
+        # A modulator fed back on itself at 6 or 7 makes noise more than a
+        # note; so does a spectrum without a peak that stands out.
+        feedback = (expected_state.get(0xC0 + c, 0) >> 1) & 7
+        tonal = prominence >= 30 and feedback < 6
         if tonal and abs(pitch_error) > PITCH_TOLERANCE:
             failures.append("%s: pitch %.2f Hz in DOSBox, %.2f Hz by sfxtool" % (name, got_hz, ref_hz))
 
@@ -229,8 +211,8 @@ def compare(sfxtool, bank, wav_path, dro_path, work):
         if i < 2:
             spectra[i] = (log_spectrum(got[:RATE // 4]), log_spectrum(ref[:RATE // 4]))
         print("%-28s %3d %12.2f %12.2f %7.3f%% %9.2f %9.2f %2d/%-2d" % (
-            name, c, got_hz, ref_hz, 100 * pitch_error, level, worst, len(states[i]) - len(wrong),
-            len(states[i])) + ("" if tonal else "  (noise: pitch not compared)"))
+            name, c, got_hz, ref_hz, 100 * pitch_error, level, worst, len(expected_state) - len(wrong),
+            len(expected_state)) + ("" if tonal else "  (noise: pitch not compared)"))
 
     # Without 0x01 DOSBox's OPL2 plays wave form 2 as sfxtool's sine, with it
     # as sfxtool's wave form 2, and the two differ.
@@ -258,7 +240,7 @@ def main():
         for args, _, _, _, _ in RUNS:
             print(args)
         return 0
-    if sys.argv[1:2] == ["compare"] and len(sys.argv) == 7:
+    if sys.argv[1:2] == ["compare"] and len(sys.argv) == 5:
         return compare(*sys.argv[2:])
     print(__doc__, file=sys.stderr)
     return 2
