@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     addDesignCommands(app);
     addPlayCommand(app);
     addPictureCommands(app);
+    addInstrumentCommands(app);
     if (!commandWordsAreKnown(app, argc, argv)) return 2;
     try {
         app.parse(argc, argv);
