@@ -34,7 +34,9 @@ void readOperator(std::string_view b, size_t at, OperatorRegisters* op) {
     op->attackDecay = u8(b, at + 1);
     op->sustainRelease = u8(b, at + 2);
     op->wave = u8(b, at + 3);
-    op->level = static_cast<uint8_t>((u8(b, at + 4) & 0xC0) | (u8(b, at + 5) & 0x3F));
+    // The key-scale bits and the level go into one 0x40 byte, as DMX's
+    // players put them (without masking either).
+    op->level = static_cast<uint8_t>(u8(b, at + 4) | u8(b, at + 5));
 }
 
 void putOperator(std::string* s, size_t at, const OperatorRegisters& op) {
