@@ -11,6 +11,8 @@
 #   given, not from the application's start-up);
 # - nothing under machine/, opl/, dos/, host/ or hosts/ includes the
 #   system's own code;
+# - instruments/ (bytes in, plain values out) includes no host interface,
+#   and of the system's own code only the effect record and its encoder;
 # - the desktop program links neither libpng nor libsndfile.
 # Usage: layers.sh BUILD_DIR SOURCE_DIR. Prints each breach as FILE:LINE: why.
 set -u
@@ -58,6 +60,15 @@ while IFS=: read -r file line header; do
         breach "$file:$line" "${file%%/*}/ includes the system's own $header" ;;
     esac
 done < <(includes machine opl dos host hosts)
+
+while IFS=: read -r file line header; do
+    if [[ $header =~ $host ]]; then
+        breach "$file:$line" "instruments/ includes the host interface <$header>"
+    elif [[ $header =~ ^(app|files|screen|editor|sound|machine|opl|dos|host|hosts|tools)/ &&
+        ! $header =~ ^sound/(effect_table|register_string)\.h$ ]]; then
+        breach "$file:$line" "instruments/ includes $header; of the system's own code only sound/effect_table.h and sound/register_string.h"
+    fi
+done < <(includes instruments)
 
 if [ -x "$build/sfxed" ] && command -v readelf >/dev/null; then
     for library in libpng libsndfile; do

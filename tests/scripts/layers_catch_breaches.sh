@@ -12,7 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tree="$scratch/tree"
 mkdir "$tree"
-for dir in app sound files screen editor machine opl dos host hosts; do cp -r "$source/$dir" "$tree/"; done
+for dir in app sound files screen editor machine opl dos host hosts instruments; do cp -r "$source/$dir" "$tree/"; done
 
 failures=0
 expect() {  # expect pass|fail LABEL [FILE]
@@ -53,6 +53,9 @@ breaches=(
     "opl/zz_breach.cpp|#include \"sound/chip.h\"|opl includes sound/"
     "dos/zz_breach.cpp|#include \"files/bank_file.h\"|the drive includes files/"
     "host/zz_breach.cpp|#include \"app/menu.h\"|the host includes app/"
+    "instruments/zz_breach.cpp|#include <fstream>|the instrument formats reach the host's files"
+    "instruments/zz_breach.h|#include \"sound/chip.h\"|the instrument formats include the chip output"
+    "instruments/zz_breach.cpp|#include \"host/host_file.h\"|the instrument formats include a host utility"
 )
 for entry in "${breaches[@]}"; do
     IFS='|' read -r file line label <<<"$entry"
