@@ -116,14 +116,9 @@ bool readAdlibIns(std::string_view b, InstrumentFile* file, std::string* reason)
 // mode, 0 melodic or 1 percussive; the rhythm voice; the 13 parameters of
 // each operator as bytes; the two wave forms).
 bool readAdlibBnk(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (b.size() < 8 || b.substr(2, 6) != "ADLIB-") {
-        *reason = "not an AdLib BNK bank (it has no \"ADLIB-\" after its version)";
+    if (!hasSignature(b, 2, "ADLIB-", "an AdLib BNK bank", "it has no \"ADLIB-\" after its version", reason) ||
+        !holds(b, kBnkHeaderSize, "an AdLib BNK header", reason))
         return false;
-    }
-    if (b.size() < kBnkHeaderSize) {
-        *reason = "too short for an AdLib BNK header (" + std::to_string(b.size()) + " bytes)";
-        return false;
-    }
     size_t count = le16(b, 10);
     uint64_t namesAt = le32(b, 12), dataAt = le32(b, 16);
     if (namesAt + count * kBnkNameRecordSize > b.size()) {

@@ -46,6 +46,19 @@ void putRegisterRecord(std::string* s, size_t at, const InstrumentVoice& v) {
     (*s)[at + 10] = static_cast<char>(v.feedbackConnection);
 }
 
+bool hasSignature(std::string_view b, size_t at, std::string_view signature, const std::string& kind,
+                  const std::string& why, std::string* reason) {
+    if (b.size() >= at + signature.size() && b.substr(at, signature.size()) == signature) return true;
+    *reason = "not " + kind + " (" + why + ")";
+    return false;
+}
+
+bool holds(std::string_view b, size_t size, const std::string& what, std::string* reason) {
+    if (b.size() >= size) return true;
+    *reason = "too short for " + what + " (" + std::to_string(b.size()) + " bytes, not " + std::to_string(size) + ")";
+    return false;
+}
+
 bool roomFor(size_t count, const InstrumentFile& file, std::string* reason) {
     if (count <= kMostInstruments && file.instruments.size() <= kMostInstruments - count) return true;
     *reason = "it holds more than " + std::to_string(kMostInstruments) + " instruments";

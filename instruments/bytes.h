@@ -42,6 +42,14 @@ constexpr size_t kRecordRegisters = 11;
 void readRegisterRecord(std::string_view b, size_t at, InstrumentVoice* voice);
 void putRegisterRecord(std::string* s, size_t at, const InstrumentVoice& voice);
 
+// Whether the bytes hold the signature at `at`; when not, *reason is "not
+// KIND (WHY)", with WHY such as "it does not start with \"IBK\" 0x1A".
+bool hasSignature(std::string_view b, size_t at, std::string_view signature, const std::string& kind,
+                  const std::string& why, std::string* reason);
+// Whether there are at least `size` bytes; when not, *reason is "too short
+// for WHAT (N bytes, not SIZE)".
+bool holds(std::string_view b, size_t size, const std::string& what, std::string* reason);
+
 // A fixed number of instruments into a collection (*file) that may not grow
 // past kMostInstruments; false with a reason when it would.
 bool roomFor(size_t count, const InstrumentFile& file, std::string* reason);

@@ -54,10 +54,7 @@ bool readSbi(std::string_view b, InstrumentFile* file, std::string* reason) {
         *reason = "not an SBI instrument (it does not start with \"SBI\" 0x1A)";
         return false;
     }
-    if (b.size() < 4 + kSbiNameSize + kRecordRegisters) {
-        *reason = "too short for an SBI instrument (" + std::to_string(b.size()) + " bytes)";
-        return false;
-    }
+    if (!holds(b, 4 + kSbiNameSize + kRecordRegisters, "an SBI instrument", reason)) return false;
     *file = {};
     file->format = "SBI instrument";
     if (variant)
@@ -86,15 +83,10 @@ std::string sbiFile(const Instrument& ins, std::vector<std::string>* lost) {
 }
 
 bool readIbk(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (b.size() < 4 || b.substr(0, 4) != std::string_view("IBK\x1A", 4)) {
-        *reason = "not an IBK bank (it does not start with \"IBK\" 0x1A)";
+    if (!hasSignature(b, 0, std::string_view("IBK\x1A", 4), "an IBK bank", "it does not start with \"IBK\" 0x1A",
+                      reason) ||
+        !holds(b, kIbkSize, "an IBK bank of 128 instruments", reason))
         return false;
-    }
-    if (b.size() < kIbkSize) {
-        *reason = "too short for an IBK bank of 128 instruments (" + std::to_string(b.size()) + " bytes, not " +
-                  std::to_string(kIbkSize) + ")";
-        return false;
-    }
     *file = {};
     file->format = "IBK bank";
     for (size_t i = 0; i < kIbkInstruments; ++i) {
@@ -171,14 +163,9 @@ bool readTmb(std::string_view b, InstrumentFile* file, std::string* reason) {
 // 16-bit number in 1.1); each instrument is a 16-byte record whose first 11
 // bytes are the SBI registers.
 bool readCmf(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (b.size() < 4 || b.substr(0, 4) != "CTMF") {
-        *reason = "not a CMF song (it does not start with \"CTMF\")";
+    if (!hasSignature(b, 0, "CTMF", "a CMF song", "it does not start with \"CTMF\"", reason) ||
+        !holds(b, 0x28, "a CMF header", reason))
         return false;
-    }
-    if (b.size() < 0x28) {
-        *reason = "too short for a CMF header (" + std::to_string(b.size()) + " bytes)";
-        return false;
-    }
     uint16_t version = le16(b, 4);
     if (version != 0x0100 && version != 0x0101) {
         *reason = "a CMF song of version " + std::to_string(version >> 8) + "." + std::to_string(version & 0xFF) +

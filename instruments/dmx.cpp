@@ -51,15 +51,9 @@ void putOperator(std::string* s, size_t at, const OperatorRegisters& op) {
 }  // namespace
 
 bool readOp2(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (b.size() < kOp2Signature.size() || b.substr(0, kOp2Signature.size()) != kOp2Signature) {
-        *reason = "not a DMX OP2 bank (it does not start with \"#OPL_II#\")";
+    if (!hasSignature(b, 0, kOp2Signature, "a DMX OP2 bank", "it does not start with \"#OPL_II#\"", reason) ||
+        !holds(b, kOp2Size, "a DMX OP2 bank of 175 instruments", reason))
         return false;
-    }
-    if (b.size() < kOp2Size) {
-        *reason = "too short for a DMX OP2 bank of 175 instruments (" + std::to_string(b.size()) + " bytes, not " +
-                  std::to_string(kOp2Size) + ")";
-        return false;
-    }
     *file = {};
     file->format = "DMX OP2 bank";
     for (size_t i = 0; i < kOp2Instruments; ++i) {
@@ -139,10 +133,7 @@ bool readWad(std::string_view b, InstrumentFile* file, std::string* reason) {
         *reason = "not a WAD file (it does not start with \"IWAD\" or \"PWAD\")";
         return false;
     }
-    if (b.size() < 12) {
-        *reason = "too short for a WAD header (" + std::to_string(b.size()) + " bytes)";
-        return false;
-    }
+    if (!holds(b, 12, "a WAD header", reason)) return false;
     uint64_t lumps = le32(b, 4), directory = le32(b, 8);
     if (lumps > 0x7FFFFFFF || directory > 0x7FFFFFFF || directory + lumps * 16 > b.size()) {
         *reason = "its directory of " + std::to_string(lumps) + " lumps at offset " + std::to_string(directory) +

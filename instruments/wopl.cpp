@@ -71,14 +71,9 @@ Instrument readInstrument(std::string_view b, size_t at) {
 }  // namespace
 
 bool readWopl(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (b.size() < kWoplSignature.size() || b.substr(0, kWoplSignature.size()) != kWoplSignature) {
-        *reason = "not a WOPL bank (it does not start with \"WOPL3-BANK\" 0)";
+    if (!hasSignature(b, 0, kWoplSignature, "a WOPL bank", "it does not start with \"WOPL3-BANK\" 0", reason) ||
+        !holds(b, kHeaderSize, "a WOPL header", reason))
         return false;
-    }
-    if (b.size() < kHeaderSize) {
-        *reason = "too short for a WOPL header (" + std::to_string(b.size()) + " bytes)";
-        return false;
-    }
     int version = le16(b, 11);
     if (version > kNewestVersion) {
         *reason = "a WOPL bank of version " + std::to_string(version) + ", newer than " +

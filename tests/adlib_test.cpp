@@ -17,17 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "instruments/formats.h"
+#include "support/instrument_bytes.h"
 
 namespace {
-
-void put16(std::string* s, size_t at, int v) {
-    (*s)[at] = static_cast<char>(v & 0xFF);
-    (*s)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string* s, size_t at, uint32_t v) {
-    put16(s, at, static_cast<int>(v & 0xFFFF));
-    put16(s, at + 2, static_cast<int>(v >> 16));
-}
 
 // The 13 parameters of a modulator and of a carrier, and what they mean as
 // registers: 0x20 = AM, VIB, EG, KSR, MULT; 0x40 = KSL, level; 0x60, 0x80.
@@ -40,14 +32,14 @@ std::string bnkOf(const std::vector<std::pair<std::string, bool>>& names, const 
     std::string s(28, '\0');
     s[0] = 1;
     s.replace(2, 6, "ADLIB-");
-    put16(&s, 8, static_cast<int>(names.size()));
-    put16(&s, 10, static_cast<int>(names.size()));
-    put32(&s, 12, 28);
-    put32(&s, 16, static_cast<uint32_t>(28 + 12 * names.size()));
+    putLe16(&s, 8, static_cast<int>(names.size()));
+    putLe16(&s, 10, static_cast<int>(names.size()));
+    putLe32(&s, 12, 28);
+    putLe32(&s, 16, static_cast<uint32_t>(28 + 12 * names.size()));
     // The name list is sorted by name; here its index runs backwards.
     for (size_t i = 0; i < names.size(); ++i) {
         std::string r(12, '\0');
-        put16(&r, 0, static_cast<int>(names.size() - 1 - i));
+        putLe16(&r, 0, static_cast<int>(names.size() - 1 - i));
         r[2] = names[i].second ? 1 : 0;
         r.replace(3, names[i].first.size(), names[i].first);
         s += r;
@@ -87,8 +79,8 @@ TEST(AdlibBnk, ReadsNamesAndTheirDataRecords) {
 TEST(AdlibBnk, RefusesWhatRunsPastItsEnd) {
     std::string good = bnkOf({{"A", true}}, {0});
     std::string names = good, data = good;
-    put16(&names, 10, 40);
-    put16(&data, 28, 9);
+    putLe16(&names, 10, 40);
+    putLe16(&data, 28, 9);
     struct Case {
         std::string bytes, says;
     } cases[] = {
@@ -112,12 +104,12 @@ TEST(AdlibBnk, RefusesWhatRunsPastItsEnd) {
 std::string insOf(size_t size) {
     std::string s(size, '\0');
     for (int p = 0; p < 13; ++p) {
-        put16(&s, 2 + 2 * p, kModulator[p]);
-        put16(&s, 28 + 2 * p, kCarrier[p]);
+        putLe16(&s, 2 + 2 * p, kModulator[p]);
+        putLe16(&s, 28 + 2 * p, kCarrier[p]);
     }
     if (size == 80) {
-        put16(&s, 54, 1);
-        put16(&s, 56, 2);
+        putLe16(&s, 54, 1);
+        putLe16(&s, 56, 2);
         s.replace(58, 6, "Violin");
     }
     return s;
@@ -144,9 +136,9 @@ TEST(AdlibIns, ReadsBothSizes) {
 TEST(AdlibIns, KnowsOtherFilesOfItsSize) {
     std::string highByte = insOf(80), outOfRange = insOf(80), leading = insOf(80), wave = insOf(80);
     highByte[3] = 1;
-    put16(&outOfRange, 2 + 2 * 8, 64);  // output level 64
+    putLe16(&outOfRange, 2 + 2 * 8, 64);  // output level 64
     leading[0] = 1;
-    put16(&wave, 56, 9);
+    putLe16(&wave, 56, 9);
     struct Case {
         std::string bytes, says;
     } cases[] = {

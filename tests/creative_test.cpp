@@ -25,6 +25,7 @@
 #include <map>
 
 #include "instruments/formats.h"
+#include "support/instrument_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,11 +33,6 @@ namespace {
 // The 11 register bytes used below and what they mean.
 const std::string kRegisters("\x31\x21\x95\x3F\xF2\xE4\x53\x65\x01\x02\x0C", 11);
 const InstrumentVoice kVoice{{0x31, 0x95, 0xF2, 0x53, 0x01}, {0x21, 0x3F, 0xE4, 0x65, 0x02}, 0x0C, 0};
-
-void put16(std::string* s, size_t at, int v) {
-    (*s)[at] = static_cast<char>(v & 0xFF);
-    (*s)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
 
 // ------------------------------------------------------------------ SBI
 
@@ -164,13 +160,13 @@ TEST(Tmb, ReadsMelodicAndPercussionRecordsWithoutAHeader) {
 std::string cmfOf(int version, const std::vector<std::string>& instruments) {
     std::string s(0x28, '\0');
     s.replace(0, 4, "CTMF");
-    put16(&s, 4, version);
-    put16(&s, 6, 0x28);
-    put16(&s, 8, static_cast<int>(0x28 + 16 * instruments.size()));
-    put16(&s, 0x0A, 48);
-    put16(&s, 0x0C, 96);
+    putLe16(&s, 4, version);
+    putLe16(&s, 6, 0x28);
+    putLe16(&s, 8, static_cast<int>(0x28 + 16 * instruments.size()));
+    putLe16(&s, 0x0A, 48);
+    putLe16(&s, 0x0C, 96);
     s[0x14] = 1;  // channel 0 in use
-    put16(&s, 0x24, static_cast<int>(instruments.size()));
+    putLe16(&s, 0x24, static_cast<int>(instruments.size()));
     if (version == 0x0100) s[0x25] = 0x7F;  // the byte after a 1.0 count is none of it
     for (const std::string& r : instruments) s += r + std::string(16 - r.size(), '\0');
     s += std::string("\x00\xC0\x00\x00\x90\x3C\x7F\x60\x80\x3C\x00\x00\xFF\x2F\x00", 15);
@@ -196,13 +192,13 @@ TEST(Cmf, ReadsTheInstrumentBlockOfBothVersions) {
         {"MThd", "not a CMF song"},
         {[&] {
              std::string t = s;
-             put16(&t, 4, 0x0200);
+             putLe16(&t, 4, 0x0200);
              return t;
          }(),
          "version 2.0"},
         {[&] {
              std::string t = s;
-             put16(&t, 0x24, 500);
+             putLe16(&t, 0x24, 500);
              return t;
          }(),
          "its 500 instruments at offset 40 run past its end"},

@@ -16,28 +16,17 @@
 // name.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "instruments/formats.h"
+#include "support/instrument_bytes.h"
 
 namespace {
-
-void put16(std::string* s, size_t at, int v) {
-    (*s)[at] = static_cast<char>(v & 0xFF);
-    (*s)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string* s, size_t at, uint32_t v) {
-    put16(s, at, static_cast<int>(v & 0xFFFF));
-    put16(s, at + 2, static_cast<int>(v >> 16));
-}
 
 // An OP2 bank from the description, all records 0 but the ones set.
 struct Op2Builder {
     std::string bytes = "#OPL_II#" + std::string(175 * 36 + 175 * 32, '\0');
     size_t record(int i) const { return 8 + static_cast<size_t>(i) * 36; }
     void flags(int i, int flags, int fine, int note) {
-        put16(&bytes, record(i), flags);
+        putLe16(&bytes, record(i), flags);
         bytes[record(i) + 2] = static_cast<char>(fine);
         bytes[record(i) + 3] = static_cast<char>(note);
     }
@@ -47,7 +36,7 @@ struct Op2Builder {
     void voice(int i, int v, const std::string& thirteen, int offset) {
         size_t at = record(i) + 4 + 16 * static_cast<size_t>(v);
         bytes.replace(at, 13, thirteen);
-        put16(&bytes, at + 14, offset);
+        putLe16(&bytes, at + 14, offset);
     }
     void name(int i, const std::string& n) { bytes.replace(8 + 175 * 36 + static_cast<size_t>(i) * 32, n.size(), n); }
 };
@@ -164,14 +153,14 @@ std::string wadOf(const std::string& kind, const std::vector<std::pair<std::stri
     std::string dir;
     for (const auto& [name, data] : lumps) {
         std::string entry(16, '\0');
-        put32(&entry, 0, static_cast<uint32_t>(s.size()));
-        put32(&entry, 4, static_cast<uint32_t>(data.size()));
+        putLe32(&entry, 0, static_cast<uint32_t>(s.size()));
+        putLe32(&entry, 4, static_cast<uint32_t>(data.size()));
         entry.replace(8, name.size(), name);
         dir += entry;
         s += data;
     }
-    put32(&s, 4, static_cast<uint32_t>(lumps.size()));
-    put32(&s, 8, static_cast<uint32_t>(s.size()));
+    putLe32(&s, 4, static_cast<uint32_t>(lumps.size()));
+    putLe32(&s, 8, static_cast<uint32_t>(s.size()));
     return s + dir;
 }
 
@@ -193,11 +182,11 @@ TEST(Wad, SaysWhyItHasNoInstruments) {
     Op2Builder op2;
     std::string good = wadOf("IWAD", {{"GENMIDI", op2.bytes}});
     std::string pastEnd = good;
-    put32(&pastEnd, 8, static_cast<uint32_t>(good.size() - 8));  // the directory runs out
+    putLe32(&pastEnd, 8, static_cast<uint32_t>(good.size() - 8));  // the directory runs out
     std::string lumpPastEnd = good;
-    put32(&lumpPastEnd, good.size() - 12, static_cast<uint32_t>(good.size()));
+    putLe32(&lumpPastEnd, good.size() - 12, static_cast<uint32_t>(good.size()));
     std::string huge = good;
-    put32(&huge, 4, 0xFFFFFFF0u);
+    putLe32(&huge, 4, 0xFFFFFFF0u);
     struct Case {
         std::string bytes, says;
     } cases[] = {
@@ -220,39 +209,12 @@ TEST(Wad, SaysWhyItHasNoInstruments) {
 
 // ------------------------------------------------- Freedoom's GENMIDI
 
-// The WADs of Debian's freedoom package, where it puts them.
-std::vector<std::string> freedoomWads() {
-    std::vector<std::string> found;
-    for (const char* p : {"/usr/share/games/doom/freedoom1.wad", "/usr/share/games/doom/freedoom2.wad"})
-        if (std::ifstream(p).good()) found.push_back(p);
-    return found;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The GENMIDI lump found by the test's own reading of the WAD directory.
-std::string genmidiOf(const std::string& wad) {
-    auto le32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(wad[at]) | static_cast<uint8_t>(wad[at + 1]) << 8 |
-                                     static_cast<uint8_t>(wad[at + 2]) << 16 |
-                                     static_cast<uint32_t>(static_cast<uint8_t>(wad[at + 3])) << 24);
-    };
-    std::string lump;
-    for (uint32_t i = 0, n = le32(4), dir = le32(8); i < n; ++i)
-        if (wad.compare(dir + 16 * i + 8, 8, std::string("GENMIDI\0", 8)) == 0)
-            lump = wad.substr(le32(dir + 16 * i), le32(dir + 16 * i + 4));
-    return lump;
-}
-
 TEST(Wad, FreedoomsGenmidiHoldsWhatItsBytesSay) {
     std::vector<std::string> wads = freedoomWads();
     if (wads.empty()) GTEST_SKIP() << "Debian's freedoom is not installed (scripts/install-deps installs it)";
     for (const std::string& path : wads) {
         SCOPED_TRACE(path);
-        std::string wad = readAll(path), lump = genmidiOf(wad);
+        std::string wad = wholeFile(path), lump = wadLump(wad, "GENMIDI");
         ASSERT_EQ(lump.substr(0, 8), "#OPL_II#");
         InstrumentFile f;
         std::string why;

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -18,6 +16,8 @@
 #include "instruments/effect_instrument.h"
 #include "instruments/formats.h"
 #include "sound/effect_table.h"
+#include "support/bank_test.h"
+#include "support/instrument_bytes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,20 +26,8 @@ int lineCount(const std::string& text) { return static_cast<int>(std::count(text
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-class InstrumentCommands : public ::testing::Test {
+class InstrumentCommands : public BankTest {
 protected:
-    void SetUp() override {
-        useBackend(&machine);
-        dosfsSetRoot(dir.path());
-    }
-    // A bank saved from the start values with the edits.
-    std::string bank(
-        const std::string& name, const std::function<void()>& edit = [] {}) {
-        initEffectTable();
-        edit();
-        EXPECT_TRUE(saveBank(name));
-        return dir.file(name);
-    }
     // Runs sfxtool; expects the status; gives stdout, stderr into *err.
     std::string tool(const std::string& args, int status = 0, std::string* err = nullptr) {
         std::string out, e;
@@ -47,8 +35,6 @@ protected:
         if (err) *err = e;
         return out;
     }
-    HeadlessBackend machine;
-    ScratchDir dir;
 };
 
 // Every field of record n from a seed, in the fields' ranges.
@@ -64,28 +50,8 @@ void varied(int n, int seed) {
 // ------------------------------------------------------------ Freedoom
 
 std::string freedoomWad() {
-    for (const char* p : {"/usr/share/games/doom/freedoom2.wad", "/usr/share/games/doom/freedoom1.wad"})
-        if (std::ifstream(p).good()) return p;
-    return "";
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The GENMIDI lump, found by the test's own reading of the WAD directory.
-std::string genmidiOf(const std::string& wad) {
-    auto le32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(wad[at]) | static_cast<uint8_t>(wad[at + 1]) << 8 |
-                                     static_cast<uint8_t>(wad[at + 2]) << 16 |
-                                     static_cast<uint32_t>(static_cast<uint8_t>(wad[at + 3])) << 24);
-    };
-    std::string lump;
-    for (uint32_t i = 0, n = le32(4), d = le32(8); i < n; ++i)
-        if (wad.compare(d + 16 * i + 8, 8, std::string("GENMIDI\0", 8)) == 0)
-            lump = wad.substr(le32(d + 16 * i), le32(d + 16 * i + 4));
-    return lump;
+    std::vector<std::string> wads = freedoomWads();
+    return wads.empty() ? "" : wads[0];
 }
 
 std::string lumpName(const std::string& lump, size_t i) {
@@ -96,7 +62,7 @@ std::string lumpName(const std::string& lump, size_t i) {
 TEST_F(InstrumentCommands, ListsFreedoomsInstrumentsWithTheirNames) {
     std::string wad = freedoomWad();
     if (wad.empty()) GTEST_SKIP() << "Debian's freedoom is not installed (scripts/install-deps installs it)";
-    std::string lump = genmidiOf(readAll(wad));
+    std::string lump = wadLump(wholeFile(wad), "GENMIDI");
     std::string out = tool("list " + wad);
     std::istringstream lines(out);
     std::string line;
@@ -152,7 +118,7 @@ EffectRecord fieldsOf(const std::string& lump, size_t i, EffectRecord slot) {
 TEST_F(InstrumentCommands, ImportsFreedoomsInstrumentsAsTheirBytesSay) {
     std::string wad = freedoomWad();
     if (wad.empty()) GTEST_SKIP() << "Debian's freedoom is not installed (scripts/install-deps installs it)";
-    std::string lump = genmidiOf(readAll(wad));
+    std::string lump = wadLump(wholeFile(wad), "GENMIDI");
     // A piano, the first fixed-pitch percussion instrument, the first double
     // voice.
     size_t fixed = 128, doubled = 0;

@@ -17,13 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "instruments/formats.h"
+#include "support/instrument_bytes.h"
 
 namespace {
-
-void putBe16(std::string* s, size_t at, int v) {
-    (*s)[at] = static_cast<char>((v >> 8) & 0xFF);
-    (*s)[at + 1] = static_cast<char>(v & 0xFF);
-}
 
 size_t instrumentSize(int version) { return version >= 3 ? 66 : 62; }
 

@@ -1,0 +1,33 @@
+// A test on banks in a scratch directory that is the DOS drive of a
+// headless machine: the editor's own bank file code writes them, sfxtool
+// reads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "dos/dosfs.h"
+#include "files/bank_file.h"
+#include "hosts/headless/headless.h"
+#include "sound/effect_table.h"
+#include "support/test_support.h"
+
+class BankTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useBackend(&machine);
+        dosfsSetRoot(dir.path());
+    }
+    // Saves the table as the editor would after start-up and the edits.
+    std::string bank(
+        const std::string& name, const std::function<void()>& edit = [] {}) {
+        initEffectTable();
+        edit();
+        EXPECT_TRUE(saveBank(name));
+        return dir.file(name);
+    }
+    HeadlessBackend machine;
+    ScratchDir dir;
+};
