@@ -102,6 +102,8 @@ bool readWopl(std::string_view b, InstrumentFile* file, std::string* reason) {
             if (set >= melodic) {
                 ins.percussion = true;
                 ins.percussionKey = k;
+                // Without a key of its own it plays at the key it is on.
+                if (ins.fixedNote < 0) ins.fixedNote = k;
             }
             file->instruments.push_back(ins);
         }

@@ -92,6 +92,7 @@ TEST(Wopl, ReadsEveryVersion) {
         EXPECT_EQ(snare.fixedNote, 40);
         EXPECT_EQ(snare.rhythmDrum, RhythmDrum::snare);
         EXPECT_TRUE(f.instruments[9].blank);
+        EXPECT_EQ(f.instruments[256 + 70].fixedNote, 70) << "a percussion entry without a key plays at its own";
     }
 }
 
