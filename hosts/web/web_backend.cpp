@@ -30,10 +30,7 @@ void paletteRgba(uint32_t colours[16]) {
 
 WebBackend::WebBackend() {
     paletteRgba(colours);
-    opl.sink = [this](OplWrite w) {
-        chipWrites.push_back(w.reg);
-        chipWrites.push_back(w.value);
-    };
+    opl.sink = &worklet;
     mixer.onChange = [this] {
         // The writes so far are heard at the volume they were made at.
         flushChipWrites();
@@ -50,9 +47,9 @@ void WebBackend::placePointer(int x, int y) {
 }
 
 void WebBackend::flushChipWrites() {
-    if (chipWrites.empty()) return;
-    sfxHostChipWrites(chipWrites.data(), static_cast<int32_t>(chipWrites.size() / 2));
-    chipWrites.clear();
+    if (worklet.pending.empty()) return;
+    sfxHostChipWrites(worklet.pending.data(), static_cast<int32_t>(worklet.pending.size() / 2));
+    worklet.pending.clear();
 }
 
 // -------------------------------------------------------------------- DOS

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bank/effect_record.h"
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 struct MatchProgress {
     double seconds;   // since the search began

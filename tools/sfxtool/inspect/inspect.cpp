@@ -13,7 +13,7 @@
 #include "tools/sfxtool/inspect/findings.h"
 #include "tools/sfxtool/render/measure.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ int runInfo(const CheckOptions& o) {
                 emptySlots.push_back(n);
                 return true;
             }
-            OplVoice voice = voiceOf(playValues(encodeRecord(e)));
+            OplVoice voice = voiceOfPlay(playValues(encodeRecord(e)));
             double noteHz = operatorHz(voice, kCarrier);
             NearestNote note = nearestNote(noteHz);
             SoundMeasures m = measureSound(sound);

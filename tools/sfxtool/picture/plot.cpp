@@ -27,7 +27,7 @@ constexpr double kSpectrogramFloorDb = -90;
 constexpr int kWaveColumns = 2000;
 
 // The colours of map 0.
-enum Colour { kBackground, kInk, kEnvelope, kModulator, kCarrier, kWave, kSilent, kGrid, kColourCount };
+enum Colour { kBackground, kInk, kEnvelope, kModulatorColour, kCarrierColour, kWave, kSilent, kGrid, kColourCount };
 void setColours(plstream& pls) {
     const PLINT r[kColourCount] = {255, 0, kEnvelopeRgb[0], 30, 210, 110, kSilentRgb[0], 190};
     const PLINT g[kColourCount] = {255, 0, kEnvelopeRgb[1], 80, 30, 110, kSilentRgb[1], 190};
@@ -304,8 +304,8 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
 
     // The envelope, with the phases of both operators from the rate tables.
     const EnvelopePhases phases = envelopePhasesOf(bank[n]);
-    drawPhases(pls, phases.modulator, "mod", kModulator, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
-    drawPhases(pls, phases.carrier, "car", kCarrier, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.modulator, "mod", kModulatorColour, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.carrier, "car", kCarrierColour, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
     pls.schr(0, 0.75);
     pls.vpor(x0, x1, 0.34, 0.58);
     pls.wind(0, length_ms, kEnvelopeFloorDb, 0);

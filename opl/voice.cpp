@@ -1,15 +1,17 @@
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
+
+#include "opl/chip_facts.h"
 
 namespace {
 OplOperator operatorOf(uint8_t character, uint8_t level, uint8_t attackDecay, uint8_t sustainRelease, uint8_t wave) {
     OplOperator o;
-    o.tremolo = (character & 0x80) != 0;
-    o.vibrato = (character & 0x40) != 0;
-    o.sustained = (character & 0x20) != 0;
-    o.keyScaleRate = (character & 0x10) != 0;
-    o.multiplier = character & 0x0F;
+    o.tremolo = (character & OplCharacterBits::tremolo) != 0;
+    o.vibrato = (character & OplCharacterBits::vibrato) != 0;
+    o.sustained = (character & OplCharacterBits::sustained) != 0;
+    o.keyScaleRate = (character & OplCharacterBits::keyScaleRate) != 0;
+    o.multiplier = character & OplCharacterBits::multiplier;
     o.keyScaleLevel = level >> 6;
-    o.attenuation = level & 0x3F;
+    o.attenuation = level & OplLevelBits::attenuation;
     o.attack = attackDecay >> 4;
     o.decay = attackDecay & 0x0F;
     o.sustain = sustainRelease >> 4;
@@ -20,18 +22,16 @@ OplOperator operatorOf(uint8_t character, uint8_t level, uint8_t attackDecay, ui
 }
 }  // namespace
 
-OplVoice voiceOf(const PlayValues& v) {
+OplVoice voiceOf(const OplVoiceRegisters& r) {
     OplVoice voice;
-    voice.op[kModulator] = operatorOf(v[playModCharacter], v[playModLevel], v[playModAttackDecay],
-                                      v[playModSustainRelease], v[playModWave]);
-    voice.op[kCarrier] = operatorOf(v[playCarCharacter], v[playCarLevel], v[playCarAttackDecay],
-                                    v[playCarSustainRelease], v[playCarWave]);
-    voice.frequencyNumber = v[playFrequencyLow] | (v[playKeyOn] & 3) << 8;
-    voice.block = (v[playKeyOn] >> 2) & 7;
-    voice.keyOn = (v[playKeyOn] & 0x20) != 0;
-    voice.feedback = (v[playFeedbackConnection] >> 1) & 7;
-    voice.additive = (v[playFeedbackConnection] & 1) != 0;
-    voice.rhythm = v[playRhythm];
+    for (int op : {kModulator, kCarrier})
+        voice.op[op] = operatorOf(r.character[op], r.level[op], r.attackDecay[op], r.sustainRelease[op], r.wave[op]);
+    voice.frequencyNumber = r.frequencyLow | (r.keyBlock & OplKeyBlockBits::frequencyHigh) << 8;
+    voice.block = (r.keyBlock & OplKeyBlockBits::block) >> 2;
+    voice.keyOn = (r.keyBlock & OplKeyBlockBits::keyOn) != 0;
+    voice.feedback = (r.feedbackConnection & OplFeedbackBits::feedback) >> 1;
+    voice.additive = (r.feedbackConnection & OplFeedbackBits::additive) != 0;
+    voice.rhythm = r.rhythm;
     return voice;
 }
 

@@ -1,9 +1,10 @@
-// What the chip makes of the 15 register values of a play: one two-operator
-// voice, field by field as the OPL2 reads its registers.
+// What the chip makes of the registers of one channel: one two-operator
+// voice, field by field as the OPL2 reads its registers (opl/chip_facts.h).
 #pragma once
 
+#include <cstdint>
+
 #include "opl/envelope.h"
-#include "bank/play_writes.h"
 
 struct OplOperator {
     bool tremolo, vibrato, sustained, keyScaleRate;  // 0x20: bits 7, 6, 5, 4
@@ -26,7 +27,14 @@ struct OplVoice {
     int rhythm;     // the value written to the shared 0xBD
 };
 
-OplVoice voiceOf(const PlayValues& values);
+// The registers a voice is read from: of each operator (kModulator,
+// kCarrier) its 0x20, 0x40, 0x60, 0x80 and 0xE0, and the channel's 0xA0,
+// 0xB0, 0xC0 and the shared 0xBD.
+struct OplVoiceRegisters {
+    uint8_t character[2], level[2], attackDecay[2], sustainRelease[2], wave[2];
+    uint8_t frequencyLow, keyBlock, feedbackConnection, rhythm;
+};
+OplVoice voiceOf(const OplVoiceRegisters& registers);
 
 // An operator is heard when it reaches the output: the carrier always, the
 // modulator when the connection is additive.

@@ -1,4 +1,4 @@
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 #include <fftw3.h>
 
