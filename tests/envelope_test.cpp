@@ -7,7 +7,7 @@
 
 #include "sound/register_string.h"
 #include "opl/envelope.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 #include "tools/sfxtool/render/voice.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 
 void say(const std::string& command, const std::string& text) {
     std::fprintf(stderr, "sfxtool %s: %s\n", command.c_str(), text.c_str());

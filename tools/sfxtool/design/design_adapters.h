@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "opl/opl_write.h"
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 #include "opl/envelope.h"
 #include "tools/sfxtool/render/render.h"
 #include "tools/sfxtool/render/spectrum.h"

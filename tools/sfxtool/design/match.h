@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 #include "tools/sfxtool/render/spectrum.h"
 
 struct MatchProgress {

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 
 namespace {
 
@@ -187,9 +187,10 @@ int runHeader(const HeaderOptions& o) {
         say("header", "'" + o.name + "' cannot name the table: " + why);
         return 2;
     }
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::vector<HeaderEffect> effects;
-    for (int n = 0; n < kEffectCount; ++n) effects.push_back({EffectTable[n].channel, effectWrites(n)});
+    for (const EffectRecord& r : bank.effects) effects.push_back({r.channel, recordWrites(r)});
     std::string ident = o.name.empty() ? tableNameForBank(hostBaseName(o.bank)) : o.name;
     return writeFileAtomically(o.out, cHeader(ident, hostBaseName(o.bank), effects, o.asPlayed)) ? 0 : 1;
 }

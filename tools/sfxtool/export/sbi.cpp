@@ -2,11 +2,11 @@
 
 #include "host/host_file.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/design/design_bank.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 
 std::string sbiFile(const std::string& name, const SbiRegisters& registers) {
     std::string s = "SBI\x1A";
@@ -104,10 +104,11 @@ int runSbiExport(const SbiExportOptions& o) {
             say("sbi export", "the name must be printable ASCII");
             return 2;
         }
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::string name = o.name;
     if (name.empty()) name = (hostBaseName(o.bank) + " effect " + std::to_string(n)).substr(0, kSbiNameSize - 1);
-    SbiRegisters r = sbiRegistersOf(encodeEffect(static_cast<int16_t>(n)));
+    SbiRegisters r = sbiRegistersOf(encodeRecord(bank[n]));
     return writeFileAtomically(o.out, sbiFile(name, r)) ? 0 : 1;
 }
 
@@ -127,17 +128,18 @@ int runSbiImport(const SbiImportOptions& o) {
         return 1;
     }
     if (!note.empty()) say(command, "note: " + o.in + ": " + note);
-    if (!loadBankFromPath(o.bank)) return 1;
+    OpenedBank bank;
+    if (!readBankAt(o.bank, &bank.bank, &bank.file)) return 1;
 
     // What an effect cannot hold is left out, and the user is told.
-    EffectRecord record = EffectTable[n];
+    EffectRecord record = bank.bank[n];
     std::vector<std::string> dropped = putSbiRegisters(r, &record);
     if (!dropped.empty()) {
         std::string list;
         for (size_t i = 0; i < dropped.size(); ++i) list += (i ? ", " : "") + dropped[i];
         say(command, "note: " + o.in + " sets what an effect cannot hold, left out: " + list);
     }
-    return storeEffect(command, o.bank, false, n, record) ? 0 : 1;
+    return storeEffect(command, bank, n, record) ? 0 : 1;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/effect_table.h"
-#include "sound/register_string.h"
+#include "bank/effect_record.h"
+#include "bank/register_text.h"
 
 constexpr size_t kSbiSize = 52;
 constexpr size_t kSbiNameSize = 32;  // NUL-terminated: at most 31 characters

@@ -5,14 +5,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/copy_to.h"
+#include "bank/play_writes.h"
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/inspect/findings.h"
 #include "tools/sfxtool/render/measure.h"
-#include "tools/sfxtool/render/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 #include "tools/sfxtool/render/voice.h"
 
@@ -45,22 +44,24 @@ int optionalEffect(const std::string& command, const std::string& text, bool giv
 int runRegs(const RegsOptions& o) {
     int only = optionalEffect("regs", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     for (int n = 0; n < kEffectCount; ++n) {
         if (only >= 0 && n != only) continue;
         if (only < 0) std::printf("effect %d\n", n);
-        for (const OplWrite& w : effectWrites(n)) std::printf("%02X %02X\n", w.reg, w.value);
+        for (const OplWrite& w : recordWrites(bank[n])) std::printf("%02X %02X\n", w.reg, w.value);
     }
     return 0;
 }
 
 int runShow(const ShowOptions& o) {
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     if (o.json) {
         nlohmann::ordered_json all = nlohmann::ordered_json::array();
         for (int n = 0; n < kEffectCount; ++n) {
             nlohmann::ordered_json e;
-            for (int k = 1; k <= kFieldCount; ++k) e[kFieldNames[k - 1]] = effectField(EffectTable[n], k);
+            for (int k = 1; k <= kFieldCount; ++k) e[kFieldNames[k - 1]] = effectField(bank[n], k);
             all.push_back(e);
         }
         std::printf("%s\n", all.dump(2).c_str());
@@ -73,7 +74,7 @@ int runShow(const ShowOptions& o) {
     for (int k = 1; k <= kFieldCount; ++k) {
         width[k] = std::string(kFieldNames[k - 1]).size();
         for (int n = 0; n < kEffectCount; ++n)
-            width[k] = std::max(width[k], std::to_string(effectField(EffectTable[n], k)).size());
+            width[k] = std::max(width[k], std::to_string(effectField(bank[n], k)).size());
     }
     std::string line = std::string(width[0], ' ').replace(0, 2, "fx");
     for (int k = 1; k <= kFieldCount; ++k) {
@@ -85,7 +86,7 @@ int runShow(const ShowOptions& o) {
         std::string num = std::to_string(n);
         line = std::string(width[0] - num.size(), ' ') + num;
         for (int k = 1; k <= kFieldCount; ++k) {
-            std::string v = std::to_string(effectField(EffectTable[n], k));
+            std::string v = std::to_string(effectField(bank[n], k));
             line += "  " + std::string(width[k] - v.size(), ' ') + v;
         }
         std::printf("%s\n", line.c_str());
@@ -96,9 +97,10 @@ int runShow(const ShowOptions& o) {
 int runCheck(const CheckOptions& o) {
     int only = optionalEffect("check", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::vector<Finding> found;
-    for (const Finding& f : bankFindings(only)) {
+    for (const Finding& f : bankFindings(bank, only)) {
         bool ignored = false;
         for (const std::string& kind : o.ignore) ignored = ignored || kind == findingKindName(f.kind);
         if (!ignored) found.push_back(f);
@@ -149,13 +151,15 @@ std::string phasesText(const EnvelopeTimes& t) {
 int runInfo(const CheckOptions& o) {
     int only = optionalEffect("info", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
-    std::vector<Finding> found = bankFindings(only);
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
+    std::vector<Finding> found = bankFindings(bank, only);
     std::vector<std::vector<OplWrite>> writes;
     std::vector<bool> skip;
     for (int n = 0; n < kEffectCount; ++n) {
-        bool wanted = only < 0 ? !isEffectEmpty(static_cast<int16_t>(n)) : n == only;
-        writes.push_back(effectWrites(n));
+        const EffectRecord& e = bank[n];
+        bool wanted = only < 0 ? !recordIsEmpty(e) : n == only;
+        writes.push_back(recordWrites(e));
         skip.push_back(!wanted);
     }
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
@@ -164,15 +168,15 @@ int runInfo(const CheckOptions& o) {
     bool rendered = renderEach(
         writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, o.jobs,
         [&](int n, EffectSound& sound) {
-            bool empty = isEffectEmpty(static_cast<int16_t>(n));
+            const EffectRecord& e = bank[n];
+            bool empty = recordIsEmpty(e);
             if (skip[n]) {  // another effect than the one asked for, or an empty slot
                 if (only >= 0) return true;
                 if (o.json) all.push_back({{"effect", n}, {"empty", true}});
                 emptySlots.push_back(n);
                 return true;
             }
-            const EffectRecord& e = EffectTable[n];
-            OplVoice voice = voiceOf(playValues(encodeEffect(static_cast<int16_t>(n))));
+            OplVoice voice = voiceOf(playValues(encodeRecord(e)));
             double noteHz = operatorHz(voice, kCarrier);
             NearestNote note = nearestNote(noteHz);
             SoundMeasures m = measureSound(sound);

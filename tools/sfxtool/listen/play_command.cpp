@@ -6,8 +6,8 @@
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "tools/sfxtool/cli/bank_files.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/render/render.h"
 #ifdef SFXTOOL_WITH_AUDIO
@@ -37,7 +37,8 @@ int runPlay(const PlayOptions& o) {
         tell("the effect number must be 0 to 25 or 'all', not '" + o.effect + "'");
         return 2;
     }
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     // Each effect plays as long as its render lasts: until it has died
     // away (or for --seconds).
     struct Item {
@@ -49,7 +50,7 @@ int runPlay(const PlayOptions& o) {
     std::vector<std::vector<OplWrite>> writes;
     std::vector<bool> skip;
     for (int n = 0; n < kEffectCount; ++n) {
-        writes.push_back(recordWrites(EffectTable[n]));
+        writes.push_back(recordWrites(bank[n]));
         skip.push_back(!all && n != only);
     }
     std::string error;
@@ -58,10 +59,11 @@ int runPlay(const PlayOptions& o) {
         [&](int n, EffectSound& sound) {
             if (skip[static_cast<size_t>(n)]) return true;
             if (!sound.heard) {
-                if (!all) tell(noSoundMessage(n, EffectTable[n].channel, effectWrites(n)));
+                if (!all) tell(noSoundMessage(n, bank[n].channel, writes[static_cast<size_t>(n)]));
                 return true;
             }
-            items.push_back({n, effectWrites(n), static_cast<double>(sound.samples.size()) / sound.rateHz});
+            items.push_back(
+                {n, writes[static_cast<size_t>(n)], static_cast<double>(sound.samples.size()) / sound.rateHz});
             return true;
         },
         &error);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "opl/envelope.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 
 struct OplOperator {
     bool tremolo, vibrato, sustained, keyScaleRate;  // 0x20: bits 7, 6, 5, 4

@@ -1,21 +1,39 @@
 // The register writes of one play of an effect, as the editor makes them:
-// the effect's register string on the filled channel map, from the pure
-// core, without the editor's globals or a machine.
+// each of the 15 value tokens of its register string goes to the register
+// that the same token of its channel's row of the channel map names. Pure:
+// the rows are passed in, or the filled map is used; no chip, no globals.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "bank/effect_record.h"
+#include "bank/register_text.h"
 #include "opl/opl_write.h"
-#include "sound/effect_table.h"
-#include "sound/register_string.h"
 
-// The writes of a play of the record: 15 in the order of writing, or none
-// for a channel outside 0 to 8.
+constexpr int kChannelCount = 9;
+
+// The nine row texts of the channel map once it is filled: for each
+// channel the 15 register addresses that the value tokens go to, in the
+// same token form.
+extern const char* const kChannelRegisterRows[kChannelCount];
+// The map as it is filled, for callers that work without the editor's.
+const std::string* filledChannelRegisterMap();
+
+// The writes a register string makes when it is played: its 15 values
+// (their low bytes) to the registers of its channel's map row, in the order
+// of the string; none for a channel outside 0 to 8, which has no row.
+struct RegisterWrites {
+    int16_t count;
+    OplWrite writes[kRegisterTokens];
+};
+RegisterWrites registerWritesOn(const std::string map[kChannelCount], const RegisterString& s);
+
+// The writes of a play of the record on the filled map: 15 in the order of
+// writing, or none for a channel outside 0 to 8.
 std::vector<OplWrite> recordWrites(const EffectRecord& record);
-// The same for effect n of EffectTable.
-std::vector<OplWrite> effectWrites(int effect);
 
 // The 15 values a play of the register string sends (their low 8 bits), in
 // the order of writing, whatever its channel: 0xB0 (key off), 0x20, 0x23,
