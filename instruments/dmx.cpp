@@ -14,7 +14,7 @@ using namespace instrument_bytes;
 
 namespace {
 
-constexpr std::string_view kOp2Signature = "#OPL_II#";
+constexpr std::string_view kDmxSignature = "#OPL_II#";
 constexpr size_t kOp2Instruments = 175;
 constexpr size_t kOp2Melodic = 128;
 constexpr int kFirstPercussionKey = 35;
@@ -51,7 +51,7 @@ void putOperator(std::string* s, size_t at, const OperatorRegisters& op) {
 }  // namespace
 
 bool readOp2(std::string_view b, InstrumentFile* file, std::string* reason) {
-    if (!hasSignature(b, 0, kOp2Signature, "a DMX OP2 bank", "it does not start with \"#OPL_II#\"", reason) ||
+    if (!hasSignature(b, 0, kDmxSignature, "a DMX OP2 bank", "it does not start with \"#OPL_II#\"", reason) ||
         !holds(b, kOp2Size, "a DMX OP2 bank of 175 instruments", reason))
         return false;
     *file = {};
@@ -87,7 +87,7 @@ bool readOp2(std::string_view b, InstrumentFile* file, std::string* reason) {
 
 std::string op2File(const std::vector<Instrument>& instruments, std::vector<std::string>* lost) {
     std::string s(kOp2Size, '\0');
-    s.replace(0, kOp2Signature.size(), kOp2Signature);
+    s.replace(0, kDmxSignature.size(), kDmxSignature);
     bool cut = false, fourOperators = false, rhythm = false, offsets = false;
     for (size_t i = 0; i < instruments.size() && i < kOp2Instruments; ++i) {
         const Instrument& ins = instruments[i];

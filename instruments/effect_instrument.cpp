@@ -3,7 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "sound/register_string.h"
+#include "bank/play_writes.h"
+#include "bank/register_text.h"
 
 namespace {
 
@@ -14,16 +15,14 @@ constexpr double kChipRateHz = 49716.0;
 }  // namespace
 
 Instrument instrumentOfEffect(const EffectRecord& record, const std::string& name) {
-    // The value tokens of the register string, as a play reads them: tokens
-    // 2 to 9 are the operators' 0x20 to 0x83, 12 is 0xC0, 13 and 14 the waves.
-    const RegisterString s = encodeRecord(record);
-    auto token = [&](int i) { return static_cast<uint8_t>(tokenValue(tokenWindow(s, tokenPosition(i))) & 0xFF); };
+    const PlayValues p = playValues(encodeRecord(record));
     Instrument ins;
     ins.name = name;
     InstrumentVoice& v = ins.voice[0];
-    v.modulator = {token(2), token(4), token(6), token(8), token(13)};
-    v.carrier = {token(3), token(5), token(7), token(9), token(14)};
-    v.feedbackConnection = token(12);
+    v.modulator = {p[playModCharacter], p[playModLevel], p[playModAttackDecay], p[playModSustainRelease],
+                   p[playModWave]};
+    v.carrier = {p[playCarCharacter], p[playCarLevel], p[playCarAttackDecay], p[playCarSustainRelease], p[playCarWave]};
+    v.feedbackConnection = p[playFeedbackConnection];
     return ins;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "instruments/instrument.h"
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 
 // The instrument of an effect: as its first voice the register bytes a play
 // of it sends (their low 8 bits, whatever the fields hold), on no channel

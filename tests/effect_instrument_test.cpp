@@ -8,17 +8,17 @@
 #include <cmath>
 
 #include "instruments/effect_instrument.h"
-#include "sound/effect_table.h"
-#include "tools/sfxtool/play.h"
+#include "bank/bank.h"
+#include "bank/play_writes.h"
+#include "bank/register_text.h"
 
 namespace {
 
 TEST(EffectInstrument, IsWhatAPlaySends) {
-    initEffectTable();
     // The default effect's play: 0x20 = 0x80, 0x23 = 0xC0, 0x40 and 0x43 = 0,
     // 0x60 = 0xB7, 0x63 = 0x49, 0x80 = 0x78, 0x83 = 0x64, 0xC0 = 0x01, the
     // wave forms 0.
-    Instrument ins = instrumentOfEffect(EffectTable[0], "default");
+    Instrument ins = instrumentOfEffect(startBank()[0], "default");
     EXPECT_EQ(ins.name, "default");
     EXPECT_EQ(ins.voice[0].modulator, (OperatorRegisters{0x80, 0x00, 0xB7, 0x78, 0x00}));
     EXPECT_EQ(ins.voice[0].carrier, (OperatorRegisters{0xC0, 0x00, 0x49, 0x64, 0x00}));

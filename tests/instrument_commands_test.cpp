@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "dos/dosfs.h"
 #include "files/bank_file.h"
 #include "hosts/headless/headless.h"
 #include "instruments/effect_instrument.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "files/bank_file.h"
 #include "hosts/headless/headless.h"
 #include "sound/effect_table.h"
@@ -18,7 +18,7 @@ class BankTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&machine);
-        dosfsSetRoot(dir.path());
+        useDriveAt(dir.path());
     }
     // Saves the table as the editor would after start-up and the edits.
     std::string bank(
