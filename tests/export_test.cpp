@@ -677,15 +677,8 @@ TEST_F(Export, SbiExportThenImportGivesBackTheEffect) {
         tool("sbi import " + dir.file("i.sbi") + " " + b + " " + std::to_string((n + 3) % 26));
     }
     ASSERT_TRUE(loadBank("B.SFX"));
-    for (int n = 0; n < 26; ++n) {
-        SCOPED_TRACE(n);
-        EffectRecord expected = source[n];
-        const EffectRecord& kept = target[(n + 3) % 26];
-        expected.frequencyNumber = kept.frequencyNumber;
-        expected.octave = kept.octave;
-        expected.channel = kept.channel;
-        EXPECT_EQ(EffectTable[(n + 3) % 26], expected);
-    }
+    for (int n = 0; n < 26; ++n)
+        EXPECT_EQ(EffectTable[(n + 3) % 26], importedInto(source[n], target[(n + 3) % 26])) << n;
     // And the instrument written back out is the same file.
     tool("sbi export " + b + " 3 " + dir.file("back.sbi") + " --name 'A.SFX effect 0'");
     tool("sbi export " + a + " 0 " + dir.file("i.sbi"));

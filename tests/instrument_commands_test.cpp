@@ -89,28 +89,29 @@ TEST_F(InstrumentCommands, ListsFreedoomsInstrumentsWithTheirNames) {
 // by the DMX description: voice 1's modulator 0x20 (tremolo, vibrato,
 // multiplier), 0x60, 0x80, 0xE0, level; 0xC0; the same of the carrier.
 EffectRecord fieldsOf(const std::string& lump, size_t i, EffectRecord slot) {
-    auto b = [&](size_t k) { return static_cast<uint8_t>(lump[8 + 36 * i + 4 + k]); };
+    auto b = [&](size_t k) { return static_cast<int16_t>(static_cast<uint8_t>(lump[8 + 36 * i + 4 + k])); };
     EffectRecord& e = slot;
-    e.modTremolo = b(0) >> 7;
-    e.modVibrato = (b(0) >> 6) & 1;
-    e.modMultiplier = b(0) & 15;
-    e.modAttack = b(1) >> 4;
-    e.modDecay = b(1) & 15;
-    e.modSustain = b(2) >> 4;
-    e.modRelease = b(2) & 15;
-    e.modWaveForm = b(3) & 3;
-    e.modAttenuation = b(5) & 63;
+    // The modulator's six bytes from 0, the carrier's from 7.
+    struct Operator {
+        int16_t *tremolo, *vibrato, *multiplier, *attack, *decay, *sustain, *release, *wave, *attenuation;
+        size_t at;
+    } ops[2] = {{&e.modTremolo, &e.modVibrato, &e.modMultiplier, &e.modAttack, &e.modDecay, &e.modSustain,
+                 &e.modRelease, &e.modWaveForm, &e.modAttenuation, 0},
+                {&e.carTremolo, &e.carVibrato, &e.carMultiplier, &e.carAttack, &e.carDecay, &e.carSustain,
+                 &e.carRelease, &e.carWaveForm, &e.carAttenuation, 7}};
+    for (const Operator& op : ops) {
+        *op.tremolo = static_cast<int16_t>(b(op.at) >> 7);
+        *op.vibrato = (b(op.at) >> 6) & 1;
+        *op.multiplier = b(op.at) & 15;
+        *op.attack = static_cast<int16_t>(b(op.at + 1) >> 4);
+        *op.decay = b(op.at + 1) & 15;
+        *op.sustain = static_cast<int16_t>(b(op.at + 2) >> 4);
+        *op.release = b(op.at + 2) & 15;
+        *op.wave = b(op.at + 3) & 3;
+        *op.attenuation = b(op.at + 5) & 63;
+    }
     e.feedback = (b(6) >> 1) & 7;
     e.connection = b(6) & 1;
-    e.carTremolo = b(7) >> 7;
-    e.carVibrato = (b(7) >> 6) & 1;
-    e.carMultiplier = b(7) & 15;
-    e.carAttack = b(8) >> 4;
-    e.carDecay = b(8) & 15;
-    e.carSustain = b(9) >> 4;
-    e.carRelease = b(9) & 15;
-    e.carWaveForm = b(10) & 3;
-    e.carAttenuation = b(12) & 63;
     return slot;
 }
 
@@ -185,15 +186,8 @@ TEST_F(InstrumentCommands, ExportThenImportGivesBackTheEffects) {
         for (int n = 0; n < 26; ++n)
             tool("import " + out + ":" + std::to_string(n) + " " + b + " " + std::to_string((n + 3) % 26));
         ASSERT_TRUE(loadBank(std::string("B") + format + ".SFX"));
-        for (int n = 0; n < 26; ++n) {
-            SCOPED_TRACE(n);
-            EffectRecord expected = source[n];
-            const EffectRecord& kept = target[(n + 3) % 26];
-            expected.frequencyNumber = kept.frequencyNumber;
-            expected.octave = kept.octave;
-            expected.channel = kept.channel;
-            EXPECT_EQ(EffectTable[(n + 3) % 26], expected);
-        }
+        for (int n = 0; n < 26; ++n)
+            EXPECT_EQ(EffectTable[(n + 3) % 26], importedInto(source[n], target[(n + 3) % 26])) << n;
     }
 }
 

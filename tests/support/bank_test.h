@@ -14,6 +14,15 @@
 #include "sound/effect_table.h"
 #include "support/test_support.h"
 
+// What an import into a slot makes of it: the instrument's fields, with the
+// slot's own F-number, octave and channel.
+inline EffectRecord importedInto(EffectRecord instrument, const EffectRecord& slot) {
+    instrument.frequencyNumber = slot.frequencyNumber;
+    instrument.octave = slot.octave;
+    instrument.channel = slot.channel;
+    return instrument;
+}
+
 class BankTest : public ::testing::Test {
 protected:
     void SetUp() override {
