@@ -256,6 +256,10 @@ TEST_F(InstrumentCommands, RefusesInOneLineAndChangesNothing) {
     high[0].fixedNote = 120;
     dir.write("high.wopl", woplFile(high, true, true));
     dir.write("text.txt", "hello\n");
+    std::string none(0x28, '\0');
+    none.replace(0, 4, "CTMF");
+    none[5] = 1;  // version 1.0, no instruments
+    dir.write("none.cmf", none);
     std::string b = bank("B.SFX", [] { varied(4, 9); });
     const std::string original = dir.read("B.SFX");
     struct Case {
@@ -275,6 +279,8 @@ TEST_F(InstrumentCommands, RefusesInOneLineAndChangesNothing) {
         {"import " + dir.file("none.ibk") + ":0 " + b + " 4", 1,
          "cannot read " + dir.file("none.ibk") + ": no such file"},
         {"import " + dir.file("high.wopl") + ":0 " + b + " 4", 1, "sounds at MIDI note 120, outside the notes"},
+        {"import " + dir.file("none.cmf") + ":0 " + b + " 4", 1, "has no instrument 0 (it holds none)"},
+        {"import " + dir.file("none.cmf") + " " + b + " 4", 1, dir.file("none.cmf") + " holds no instrument"},
         {"list " + dir.file("text.txt"), 1, "cannot read " + dir.file("text.txt") + ": not an instrument file"},
         {"list " + dir.path(), 1, "is a directory"},
     };

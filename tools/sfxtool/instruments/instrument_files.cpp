@@ -89,8 +89,9 @@ int pickInstrument(const std::string& command, const std::string& shown, const I
     if (selector.find_first_not_of("0123456789") == std::string::npos) {
         size_t i = selector.size() <= 9 ? std::stoul(selector) : all.size();
         if (i >= all.size()) {
-            say(command, shown + " has no instrument " + selector + " (its instruments are 0 to " +
-                             std::to_string(all.size() - 1) + ")");
+            say(command, shown + " has no instrument " + selector +
+                             (all.empty() ? " (it holds none)"
+                                          : " (its instruments are 0 to " + std::to_string(all.size() - 1) + ")"));
             return -1;
         }
         if (!holdsInstrument(all[i])) {
