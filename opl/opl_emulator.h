@@ -19,6 +19,9 @@ public:
     virtual const char* name() const = 0;
 };
 
-// "nuked" (Nuked OPL3, the default), "mame" (the MAME YM3812) or "woody"
-// (the DOSBox/Woody emulator); nullptr for any other name.
+// The emulators by name, the default first: Nuked OPL3, the MAME YM3812
+// and the DOSBox/Woody emulator.
+inline constexpr const char* kOplEmulatorNames[] = {"nuked", "mame", "woody"};
+
+// One of kOplEmulatorNames; nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
