@@ -116,7 +116,7 @@ deb: deps
 # fresh Debian root (as root, with debootstrap; skipped with a word
 # elsewhere). dist/deb-test says what it checks.
 deb-test: deb build
-	@sh dist/deb-test $(DEB_BUILD) $(BUILD); status=$$?; [ $$status -eq 77 ] || exit $$status
+	@bash dist/deb-test $(DEB_BUILD) $(BUILD); status=$$?; [ $$status -eq 77 ] || exit $$status
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD)

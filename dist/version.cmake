@@ -7,7 +7,8 @@
 #   cmake -DSOURCE_DIR=... -DOUT=... -DVERSION=... -DADPLUG_VERSION=...
 #         [-DGIT_DESCRIPTION=...] -P version.cmake
 set(description "${GIT_DESCRIPTION}")
-if(description STREQUAL "")
+set(asked FALSE)
+if(description STREQUAL "" AND EXISTS "${SOURCE_DIR}/.git")
   find_program(GIT_PROGRAM git)
   if(GIT_PROGRAM)
     # Only a tree that is the top of its own clone: a copy unpacked inside
@@ -21,11 +22,19 @@ if(description STREQUAL "")
         execute_process(COMMAND ${GIT_PROGRAM} -C "${SOURCE_DIR}" describe --tags --always --dirty
                         OUTPUT_VARIABLE description OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status
                         ERROR_QUIET)
-        if(NOT status EQUAL 0)
+        if(status EQUAL 0)
+          set(asked TRUE)
+        else()
           set(description "")
         endif()
       endif()
     endif()
+  endif()
+  # A clone git will not read (another user's, as under sudo make install)
+  # keeps the description the last build found, so nothing is rebuilt.
+  if(NOT asked AND EXISTS "${OUT}")
+    file(STRINGS "${OUT}" last REGEX "^#define SFXED_GIT_DESCRIPTION ")
+    string(REGEX REPLACE "^#define SFXED_GIT_DESCRIPTION \"(.*)\"$" "\\1" description "${last}")
   endif()
 endif()
 # The texts go into C string literals.
