@@ -112,11 +112,11 @@ uninstall: build
 deb: deps
 	@sh dist/make-deb $(DEB_BUILD) $(JOBS)
 
-# The package is checked with lintian, then installed, run and removed in a
-# fresh Debian root (as root, with debootstrap; skipped with a word
-# elsewhere). dist/deb-test says what it checks.
-deb-test: deb build
-	@bash dist/deb-test $(DEB_BUILD) $(BUILD); status=$$?; [ $$status -eq 77 ] || exit $$status
+# The package is built, checked with lintian, then installed, run and
+# removed in a fresh Debian root (as root, with debootstrap; skipped with a
+# word elsewhere, before building it). dist/deb-test says what it checks.
+deb-test: build
+	@bash dist/deb-test $(DEB_BUILD) $(BUILD) $(JOBS); status=$$?; [ $$status -eq 77 ] || exit $$status
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD)
