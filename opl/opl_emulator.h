@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-constexpr int kOplNativeRateHz = 49716;
+#include "opl/chip_facts.h"
 
 class OplEmulator {
 public:
@@ -19,9 +20,9 @@ public:
     virtual const char* name() const = 0;
 };
 
-// The emulators by name, the default first: Nuked OPL3, the MAME YM3812
-// and the DOSBox/Woody emulator.
-inline constexpr const char* kOplEmulatorNames[] = {"nuked", "mame", "woody"};
-
-// One of kOplEmulatorNames; nullptr for any other name.
+// "nuked" (Nuked OPL3, the default), "mame" (the MAME YM3812) or "woody"
+// (the DOSBox/Woody emulator); nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
+// The names createOplEmulator takes, the default first.
+const std::vector<std::string>& oplEmulatorNames();
+bool isOplEmulatorName(const std::string& name);

@@ -8,8 +8,9 @@
 
 #include "files/bank_file.h"
 #include "sound/register_string.h"
+#include "support/file_readers.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/recipes.h"
+#include "tools/sfxtool/design/recipes.h"
 
 namespace {
 
