@@ -6,7 +6,7 @@
 
 #include "app/main/sfxed_options.h"
 #include "app/run_editor.h"
-#include "hosts/common/program_version.h"
+#include "hosts/version/program_version.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "hosts/sdl/sdl_main.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/common/program_version.h"
+#include "hosts/version/program_version.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/commands.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/common/program_version.h"
+#include "hosts/version/program_version.h"
 
 #include "opl/opl_emulator.h"
 #include "sfxed_version.h"
