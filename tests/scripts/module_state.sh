@@ -18,7 +18,8 @@ allowed='^(zeroRegisterString|fileBox|playFxButton|stopFxButton)$'  # constants 
 cachesAndTables='(::kNames$|oplEmulatorNames|filledChannelRegisterMap|planFor\(int\)::plans|plannerLock|registry\(\)::modules|actions\(\)::a$|interruptFlag)'
 
 failed=0
-libraries=$(ls lib*.a | grep -v '^libsfxtest')
+# The libraries this build makes (an older build may have left others).
+libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep -v '^libsfxtest' | sort -u)
 found=$(for library in $libraries; do nm -C -A --defined-only "$library" 2>/dev/null; done |
     awk '$2 ~ /^[bBdD]$/ || $3 ~ /^[bBdD]$/' |
     sed -E 's/^[^:]+:([^:]+):[0-9a-f]+ [bBdD] /\1 /' |
