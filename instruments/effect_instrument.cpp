@@ -31,7 +31,8 @@ std::vector<std::string> whatDoesNotFit(const Instrument& ins) {
     if (ins.fourOperators) out.push_back("operators 3 and 4 (of a four-operator voice)");
     if (ins.doubleVoice) out.push_back("the second voice (of a double voice)");
     if (ins.rhythmDrum != RhythmDrum::none) out.push_back("the rhythm-mode drum (it plays as a melodic voice)");
-    if ((ins.voice[0].modulator.wave | ins.voice[0].carrier.wave) & 0xFC) out.push_back("OPL3 wave forms 4 to 7");
+    if ((ins.voice[0].modulator.wave | ins.voice[0].carrier.wave) & 0xFC)
+        out.push_back("OPL3 wave forms 4 to 7 (taken as 0 to 3)");
     return out;
 }
 

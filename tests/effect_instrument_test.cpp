@@ -84,6 +84,14 @@ TEST(EffectInstrument, NamesWhatAnEffectCannotHold) {
         EXPECT_EQ(whatDoesNotFit(ins).size(), &c - cases < 4 ? 1u : 0u);
         EXPECT_EQ(r.carAttack, 15);
     }
+    // An OPL3 wave form keeps its low two bits, the OPL2's wave forms.
+    Instrument opl3;
+    opl3.voice[0].modulator.wave = 5;
+    opl3.voice[0].carrier.wave = 6;
+    EffectRecord waves{};
+    putInstrument(opl3, &waves);
+    EXPECT_EQ(waves.modWaveForm, 1);
+    EXPECT_EQ(waves.carWaveForm, 2);
     // The bank's shallow depths count only where the instrument uses them.
     InstrumentFile shallow;
     shallow.saysDepth = true;
