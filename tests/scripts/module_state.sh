@@ -23,8 +23,8 @@ libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep 
 found=$(for library in $libraries; do nm -C -A --defined-only "$library" 2>/dev/null; done |
     awk '$2 ~ /^[bBdD]$/ || $3 ~ /^[bBdD]$/' |
     sed -E 's/^[^:]+:([^:]+):[0-9a-f]+ [bBdD] /\1 /' |
-    grep -vE ' (CLI::|std::|guard variable|typeinfo|vtable|__PRETTY)' |
-    grep -vE ' (k[A-Z]|.*::k[A-Z][A-Za-z]*$|\(anonymous namespace\)::reset$)' |
+    grep -vE ' (CLI::|std::|guard variable|typeinfo|vtable|__PRETTY|__odr_asan|__asan|__sancov)' |
+    grep -vE ' (k[A-Z]|.*::k[A-Z][A-Za-z0-9_]*$|\(anonymous namespace\)::reset$)' |
     grep -vE ' [A-Za-z]+Commands?\(CLI::App&\)::' | sort -u)
 
 while read -r object symbol; do
