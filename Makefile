@@ -75,7 +75,7 @@ fuzz-build: deps
 # Each target runs FUZZ_SECONDS from the seeds in tests/fuzz/corpus; what it
 # learns goes to $(FUZZ_BUILD)/corpus, a finding to $(FUZZ_BUILD)/findings.
 fuzz: fuzz-build
-	@sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # STEPS random actions from SEED; a failure prints the command that repeats it.
 soak: asan-build
