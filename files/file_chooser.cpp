@@ -125,10 +125,11 @@ ChooserBox drawChooser(const std::string& pattern, int count) {
 }
 
 // What a left click on the box does, as the key it stands for (the code
-// itself when it hits nothing). A click picks the row last clicked (row 1
-// before any click); the keys do not change which row that is, so a click
-// on a row the keys highlighted only highlights it. Kept, unlike the dialog
-// box's rule.
+// itself when it hits nothing). Original, "The first click on a row
+// sometimes only highlights it": a click picks the row last clicked (row 1
+// before any click); the keys do not change which row that is, so a click on
+// a row the keys highlighted only highlights it, unlike the dialog box's
+// rule.
 int16_t keyOfClick(const ChooserBox& c, int16_t code, int16_t* selection, int16_t* previous) {
     const int16_t x = MouseState.x, y = MouseState.y;
     if (10 < x && x < 114 && 35 < y && y < c.bottom - 5) {
@@ -145,8 +146,9 @@ int16_t keyOfClick(const ChooserBox& c, int16_t code, int16_t* selection, int16_
     return code;
 }
 
-// Up and Down move the highlight, and scroll the list at its ends; the
-// list does not wrap round at either end, unlike the dialog box. True when
+// Up and Down move the highlight, and scroll the list at its ends.
+// Original, "Up at the top of the Open list does not go round to the
+// bottom": the list stops at either end, unlike the dialog box. True when
 // the list has scrolled.
 bool moveInList(int16_t code, const ChooserBox& c, int count, int32_t* top, int16_t* selection) {
     if (code == kKeyUp) {
