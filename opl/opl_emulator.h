@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-constexpr int kOplNativeRateHz = 49716;
+#include "opl/chip_facts.h"
 
 class OplEmulator {
 public:
@@ -24,5 +25,9 @@ public:
 // ("nuked-opl2"): the same emulator as a plain OPL2 (opl/plain_opl2.h);
 // nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
+// The emulators, the default first.
+const std::vector<std::string>& oplEmulatorNames();
+// A name createOplEmulator takes: an emulator, with "-opl2" or without.
+bool isOplEmulatorName(const std::string& name);
 // The emulator a name stands for, without "-opl2": "nuked" for "nuked-opl2".
 std::string oplEmulatorOf(const std::string& name);

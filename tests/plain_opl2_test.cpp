@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "bank/play_writes.h"
 #include "opl/opl_emulator.h"
 #include "opl/plain_opl2.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/render/play_writes.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "dos/dosfs.h"
+#include "bank/play_writes.h"
+#include "dos/dos_drive.h"
 #include "files/bank_file.h"
 #include "hosts/headless/headless.h"
 #include "sfxplay.h"
@@ -19,9 +20,7 @@
 #include "sound/register_string.h"
 #include "support/editor_scripts.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/export/header.h"
-#include "tools/sfxtool/render/play_writes.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 std::vector<PortOperation> recorded;
@@ -103,10 +102,10 @@ class Player : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&machine);
-        dosfsSetRoot(dir.path());
+        useDriveAt(dir.path());
+        // The player's own state, as a game starts it.
+        sfxInit();
         recorded.clear();
-        sfxSetQueued(0);
-        sfxSetRhythm(SFX_RHYTHM_EFFECT);
     }
     // What the editor's loader makes of the bytes: whether it loads them,
     // and then the writes of a play of each effect; and the same from the
@@ -129,10 +128,10 @@ protected:
         EXPECT_EQ(result == SFX_NOT_REGISTER_TEXT, !load.looksLikeBank);
         for (int n = 0; n < kEffectCount; ++n) {
             SCOPED_TRACE("effect " + std::to_string(n));
-            std::vector<PortOperation> expected = portsOf(effectWrites(n));
+            std::vector<PortOperation> expected = portsOf(recordWrites(EffectTable[n]));
             EXPECT_EQ(played(whole, n), expected);
             EXPECT_EQ(played(pieces, n), expected);
-            EXPECT_EQ(whole.effect[n].lengthMs, effectLengthMs(n));
+            EXPECT_EQ(whole.effect[n].lengthMs, recordLengthMs(EffectTable[n]));
         }
     }
     HeadlessBackend machine;
@@ -418,11 +417,11 @@ TEST_F(Player, PlaysTheEffectsOfAnSfxtoolHeader) {
     ASSERT_GE(readBank(&bank, bytes), 0);
     for (int n = 0; n < kEffectCount; ++n) {
         SCOPED_TRACE(n);
-        std::vector<OplWrite> w = effectWrites(n);
+        std::vector<OplWrite> w = recordWrites(EffectTable[n]);
         std::vector<unsigned char> pairs;
         for (const OplWrite& p : w) pairs.insert(pairs.end(), {p.reg, p.value});
         SfxEffect e;
-        sfxEffectFromPairs(&e, pairs.data(), static_cast<int>(w.size()), effectLengthMs(n));
+        sfxEffectFromPairs(&e, pairs.data(), static_cast<int>(w.size()), recordLengthMs(EffectTable[n]));
         if (w.empty())
             EXPECT_EQ(e.channel, SFX_NO_CHANNEL);
         else
@@ -457,9 +456,9 @@ TEST_F(Player, LengthsAreTheEnvelopeModelsForEveryEnvelope) {
                     v[playCarSustainRelease] = e.value[7];
                     v[playFeedbackConnection] = e.value[9];
                     v[playKeyOn] = e.value[12];
-                    unsigned model = headerLengthMs(soundLengthMs(voiceOf(v)));
+                    unsigned model = wholeLengthMs(soundLengthMs(voiceOfPlay(v)));
                     ASSERT_EQ(sfxLengthMs(&e), model) << std::hex << keyOn << " " << ad << " " << sr << " " << additive
-                                                      << " " << soundLengthMs(voiceOf(v));
+                                                      << " " << soundLengthMs(voiceOfPlay(v));
                     ++checked;
                 }
             }

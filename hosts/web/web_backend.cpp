@@ -9,7 +9,7 @@
 #include <exception>
 #include <sys/stat.h>
 
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 
 #include "hosts/common/shown_picture.h"
 
@@ -30,10 +30,7 @@ void paletteRgba(uint32_t colours[16]) {
 
 WebBackend::WebBackend() {
     paletteRgba(colours);
-    opl.sink = [this](OplWrite w) {
-        chipWrites.push_back(w.reg);
-        chipWrites.push_back(w.value);
-    };
+    opl.sink = &worklet;
     mixer.onChange = [this] {
         // The writes so far are heard at the volume they were made at.
         flushChipWrites();
@@ -50,9 +47,9 @@ void WebBackend::placePointer(int x, int y) {
 }
 
 void WebBackend::flushChipWrites() {
-    if (chipWrites.empty()) return;
-    sfxHostChipWrites(chipWrites.data(), static_cast<int32_t>(chipWrites.size() / 2));
-    chipWrites.clear();
+    if (worklet.pending.empty()) return;
+    sfxHostChipWrites(worklet.pending.data(), static_cast<int32_t>(worklet.pending.size() / 2));
+    worklet.pending.clear();
 }
 
 // -------------------------------------------------------------------- DOS
@@ -209,12 +206,16 @@ void WebBackend::updateKeyboard() {
 
 // ------------------------------------------------------------ the program
 
+void WebBackend::useDirectory(const std::string& hostDirectory) {
+    PcMachine::useDirectory(hostDirectory);
+    // A save is done once the drive is in the browser's storage.
+    drive().onFileReplaced([] { return sfxHostKeepDrive(); });
+}
+
 int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
     // Emscripten starts with a umask of 0777, under which every saved bank
     // would be unreadable even to the editor; a desktop session's is 022.
     umask(022);
-    // A save is done once the drive is in the browser's storage.
-    dosfsOnFileReplaced([] { return sfxHostKeepDrive(); });
     int status = 1;
     try {
         status = program();
@@ -222,7 +223,6 @@ int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
         sfxHostConsoleLine((std::string("sfxed: ") + e.what()).c_str());
     }
     machine.flushChipWrites();
-    dosfsOnFileReplaced(nullptr);
     sfxHostEnded(status);
     return status;
 }

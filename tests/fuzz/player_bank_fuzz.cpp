@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "files/bank_file.h"
 #include "fuzz_support.h"
+#include "machine/backend.h"
 #include "sfxplay.h"
 #include "sound/chip.h"
 #include "sound/register_string.h"
@@ -29,7 +30,7 @@ extern "C" unsigned int sfxHostIn(unsigned int) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 200000) return 0;
     const std::string& dir = fuzzScratchDir();
-    dosfsSetRoot(dir);
+    fuzzDriveAt(dir);
     FUZZ_CHECK(writeWholeFile(dir + "/F.SFX", data, size));
     initEffectTable();
     BankLoad load;

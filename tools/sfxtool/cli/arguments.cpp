@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bank/effect_record.h"
 #include "opl/plain_opl2.h"
-#include "sound/effect_table.h"
 
 void say(const std::string& command, const std::string& text) {
     std::fprintf(stderr, "sfxtool %s: %s\n", command.c_str(), text.c_str());

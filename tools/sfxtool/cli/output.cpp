@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dos/dosfs.h"
+#include "tools/sfxtool/cli/bank_files.h"
 
 bool writeFileAtomically(const std::string& path, const std::string& data) {
     std::string error;
@@ -13,6 +13,6 @@ bool writeFileAtomically(const std::string& path, const std::string& data) {
 
 HostWriteOptions outputChecks() {
     HostWriteOptions options;
-    options.inputs = dosfsBankFiles();
+    options.inputs = banksOfThisRun();
     return options;
 }

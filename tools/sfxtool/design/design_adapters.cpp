@@ -1,6 +1,6 @@
 #include "tools/sfxtool/design/design_adapters.h"
 
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 
 bool recordCanSound(const EffectRecord& r) {
     std::vector<OplWrite> writes = recordWrites(r);

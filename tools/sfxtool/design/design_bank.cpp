@@ -3,47 +3,38 @@
 #include <cstdio>
 #include <random>
 
-#include "files/bank_file.h"
-#include "dos/dosfs.h"
 #include "opl/opl_emulator.h"
-#include "sound/register_string.h"
-#include "tools/sfxtool/cli/bank_path.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/design/features.h"
 
-namespace {
-// True when the bank file exists, found the way a load finds it (without
-// regard to case, or by its DOS alias).
-bool bankExists(const std::string& path) {
-    DriveAtPath drive(path);
-    if (drive.fileName().empty()) return true;  // a directory: the load says so
-    return !dosfsResolve(drive.fileName()).empty();
-}
-}  // namespace
-
-bool openOrStartBank(const std::string& path, bool* created) {
-    *created = !bankExists(path);
-    if (*created) {
-        initEffectTable();
+bool openOrStartBank(const std::string& path, OpenedBank* opened) {
+    opened->file = BankFile{path, {}, true};
+    opened->created = !bankFileThere(path);
+    if (opened->created) {
+        opened->bank = startBank();
         return true;
     }
-    return loadBankFromPath(path);
+    return readBankAt(path, &opened->bank, &opened->file);
 }
 
-bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r) {
+bool storeEffect(const std::string& command, OpenedBank& opened, int n, const EffectRecord& r) {
+    const std::string& path = opened.file.path;
     for (int k = 0; k < kEffectCount; ++k) {
         if (k == n) continue;
+        const EffectRecord& kept = opened.bank[k];
         EffectRecord back{};
-        decodeBankLine(encodeRecord(EffectTable[k]), &back);
-        if (back == EffectTable[k]) continue;
+        decodeBankLine(encodeRecord(kept), &back);
+        if (back == kept) continue;
         std::fprintf(stderr,
                      "sfxtool %s: cannot write %s: effect %d holds values its line cannot carry again "
                      "(see sfxtool show); nothing was written\n",
                      command.c_str(), path.c_str(), k);
         return false;
     }
-    EffectTable[n] = r;
-    return created ? createBankAtPath(path) : saveBankToPath(path);
+    opened.bank[n] = r;
+    if (!(opened.created ? createBankAt(path, opened.bank) : writeBankInto(opened.file, opened.bank))) return false;
+    opened.created = false;
+    return true;
 }
 
 void printFields(const EffectRecord& r) {

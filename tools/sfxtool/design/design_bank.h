@@ -5,20 +5,28 @@
 #include <cstdint>
 #include <string>
 
-#include "sound/effect_table.h"
+#include "bank/bank.h"
+#include "tools/sfxtool/cli/bank_files.h"
 
-// Loads the bank into EffectTable, or gives the table its start values
-// when there is no such file yet (*created). False after a message on
-// stderr when the file exists but cannot be read.
-bool openOrStartBank(const std::string& path, bool* created);
+// The bank a command puts an effect into: read from its file, or with the
+// start values when there is no such file yet.
+struct OpenedBank {
+    Bank bank;
+    BankFile file;
+    bool created = false;  // no file yet: the store makes it
+};
 
-// Puts the record into slot n of EffectTable and writes the whole bank
+// Reads the bank at path, or starts one when there is no such file yet.
+// False after a message on stderr when the file exists but cannot be read.
+bool openOrStartBank(const std::string& path, OpenedBank* opened);
+
+// Puts the record into slot n of the bank and writes the whole bank
 // (atomically: the old file is replaced only once the new one is whole), or
-// makes the bank when `created`.
+// makes the bank when it was started.
 // The other 25 records must come back from the file as they are: one that
 // holds values its line cannot carry (a hand-edited wave form of 16 or
 // more shifts the tokens after it) is reported and nothing is written.
-bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r);
+bool storeEffect(const std::string& command, OpenedBank& opened, int n, const EffectRecord& r);
 
 // The 23 fields, one "  name value" line each.
 void printFields(const EffectRecord& r);

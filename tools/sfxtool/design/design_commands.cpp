@@ -30,17 +30,18 @@ struct SlotOptions {
 
 // The slot number, the seed and the bank, checked and loaded; the exit
 // status when the command cannot go on, else -1.
-int prepare(const std::string& command, SlotOptions& o, int* n, bool* created) {
+int prepare(const std::string& command, SlotOptions& o, int* n, OpenedBank* bank) {
     *n = effectArgument(command, o.effect);
     if (*n < 0) return 2;
     if (o.seedOption != nullptr && o.seedOption->count() == 0) o.seed = freshSeed();
-    return openOrStartBank(o.bank, created) ? -1 : 1;
+    return openOrStartBank(o.bank, bank) ? -1 : 1;
 }
 
 // Writes the effect and reports it: the heading, the fields, the sound.
-int finish(const std::string& command, const SlotOptions& o, int n, bool created, const EffectRecord& r,
+int finish(const std::string& command, const SlotOptions& o, int n, OpenedBank& bank, const EffectRecord& r,
            const std::string& what) {
-    if (!storeEffect(command, o.bank, created, n, r)) return 1;
+    const bool created = bank.created;
+    if (!storeEffect(command, bank, n, r)) return 1;
     std::printf("effect %d of %s%s: %s\n", n, o.bank.c_str(), created ? " (a new bank)" : "", what.c_str());
     printFields(r);
     printFeatures(r);
@@ -81,11 +82,12 @@ int runGenerate(GenerateOptions& o) {
         return 2;
     }
     int n;
-    bool created;
-    if (int status = prepare("generate", o, &n, &created); status >= 0) return status;
+    OpenedBank bank;
+    if (int status = prepare("generate", o, &n, &bank); status >= 0) return status;
     EffectRecord r = drawRecipe(*recipe, o.seed);
     // The channel is where the game plays the slot, not part of the sound.
-    if (EffectTable[n].channel >= 0 && EffectTable[n].channel <= 8) r.channel = EffectTable[n].channel;
+    const int16_t channel = bank.bank[n].channel;
+    if (channel >= 0 && channel <= 8) r.channel = channel;
     if (o.wavOption->count() > 0) {
         EffectSound sound;
         renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
@@ -96,7 +98,7 @@ int runGenerate(GenerateOptions& o) {
         }
         if (!writeFileAtomically(o.wav, bytes)) return 1;
     }
-    return finish("generate", o, n, created, r, std::string(recipe->name) + ", seed " + std::to_string(o.seed));
+    return finish("generate", o, n, bank, r, std::string(recipe->name) + ", seed " + std::to_string(o.seed));
 }
 
 // -------------------------------------------------------- mutate, random
@@ -117,8 +119,8 @@ int runMutate(MutateOptions& o) {
         return 2;
     }
     int n;
-    bool created;
-    if (int status = prepare(command, o, &n, &created); status >= 0) return status;
+    OpenedBank bank;
+    if (int status = prepare(command, o, &n, &bank); status >= 0) return status;
     int target = n;
     if (o.toOption != nullptr && o.toOption->count() > 0) {
         target = parseEffectNumber(o.to);
@@ -129,7 +131,7 @@ int runMutate(MutateOptions& o) {
     }
     // The result stays within the fields' ranges, and a locked field stays
     // as it is: a locked field outside its range cannot be both.
-    EffectRecord from = EffectTable[n];
+    EffectRecord from = bank.bank[n];
     for (int k = 1; k <= kFieldCount; ++k) {
         int v = effectField(from, k);
         if (!locked[k - 1] || (v >= 0 && v <= fieldMaximum(k))) continue;
@@ -146,7 +148,7 @@ int runMutate(MutateOptions& o) {
     else
         std::snprintf(what, sizeof what, "effect %d mutated by %g, seed %llu", n, o.amount,
                       static_cast<unsigned long long>(o.seed));
-    return finish(command, o, target, created, r, what);
+    return finish(command, o, target, bank, r, what);
 }
 
 // ----------------------------------------------------------------- match
@@ -172,9 +174,9 @@ int runMatch(MatchOptions& o) {
         return 1;
     }
     int n;
-    bool created;
-    if (int status = prepare("match", o, &n, &created); status >= 0) return status;
-    int16_t channel = EffectTable[n].channel;
+    OpenedBank bank;
+    if (int status = prepare("match", o, &n, &bank); status >= 0) return status;
+    int16_t channel = bank.bank[n].channel;
     if (channel < 0 || channel > 8) channel = 0;
 
     MonoSound recording{clip.rateHz, std::move(clip.mono)};
@@ -203,7 +205,7 @@ int runMatch(MatchOptions& o) {
                   "nearest to %s, distance %.2f dB (%ld candidates in %.1f s on %d thread%s, %s, seed %llu)",
                   o.target.c_str(), result.distance, result.evaluated, result.seconds, result.threads,
                   result.threads == 1 ? "" : "s", o.emulator.c_str(), static_cast<unsigned long long>(o.seed));
-    return finish("match", o, n, created, result.best, what);
+    return finish("match", o, n, bank, result.best, what);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 constexpr int kMelBands = 40;
 constexpr double kMelLow_hz = 50, kMelHigh_hz = 11000;

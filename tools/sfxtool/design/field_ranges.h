@@ -1,22 +1,14 @@
-// The valid range of each of the 23 fields: 0 up to the upper limit that
-// its parameter control keeps.
+// The fields by name, for the sound-design commands' locks and reports; the
+// ranges themselves are the bank's (bank/effect_record.h).
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 
-// The largest value field k (1 to 23) may take; the smallest is 0.
-int fieldMaximum(int k);
-// The field number 1 to 23 of a name of kFieldNames; 0 for none.
-int fieldNumber(std::string_view name);
-// True when every field lies in its range; otherwise false and, when given,
-// *problem names the first field outside ("carAttenuation is 70, not 0 to 63").
-bool recordInRange(const EffectRecord& r, std::string* problem = nullptr);
-// A record whose fields are within their ranges: each field outside is set
-// to the nearer end.
-EffectRecord clampedRecord(EffectRecord r);
+// True when every field lies in its range; otherwise false and *problem
+// names the first field outside ("carAttenuation is 70, not 0 to 63").
+bool recordInRange(const EffectRecord& r, std::string* problem);
 
 // Parses "FIELD,FIELD,...": sets locked[k - 1] for each field named; false
 // and *error on an unknown name.

@@ -17,7 +17,7 @@
 #include "tools/sfxtool/design/distance.h"
 #include "tools/sfxtool/design/features.h"
 #include "tools/sfxtool/design/field_ranges.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/design/recipes.h"
 #include "tools/sfxtool/design/variation.h"
 

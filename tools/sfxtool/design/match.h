@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "sound/effect_table.h"
-#include "tools/sfxtool/render/spectrum.h"
+#include "bank/effect_record.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 struct MatchProgress {
     double seconds;   // since the search began

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 #include "tools/sfxtool/design/features.h"
 
 struct FeatureRange {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound/effect_table.h"
+#include "bank/effect_record.h"
 
 // Field number of the channel: where a game plays the effect, not part of
 // its sound, so mutate leaves it alone.

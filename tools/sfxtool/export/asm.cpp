@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "bank/bank.h"
+#include "bank/play_writes.h"
+#include "opl/voice.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ std::string nasmInclude(const std::string& id, const std::string& bankName, cons
         s += id + "_fx" + std::to_string(n) + ":";
         if (e.writes.empty()) s += " ; channel " + std::to_string(e.channel) + " is not 0 to 8: it plays nothing";
         s += "\n    db " + std::to_string(e.writes.size()) + "\n    dw " +
-             (e.lengthMs == kHeaderForever ? macros + "_FOREVER" : std::to_string(e.lengthMs)) + "\n";
+             (e.lengthMs == kLengthForever ? macros + "_FOREVER" : std::to_string(e.lengthMs)) + "\n";
         for (size_t i = 0; i < e.writes.size(); ++i) {
             std::snprintf(pair, sizeof pair, "0x%02X, 0x%02X", e.writes[i].reg, e.writes[i].value);
             s += std::string(i % 5 == 0 ? "    db " : ", ") + pair + (i % 5 == 4 ? "\n" : "");
@@ -220,12 +222,11 @@ int runAsm(const AsmOptions& o) {
         say("asm", "'" + o.name + "' cannot name the labels: " + why);
         return 2;
     }
-    if (!loadBankFromPath(o.bank)) return 1;
-    std::vector<HeaderEffect> effects;
-    for (int n = 0; n < kEffectCount; ++n)
-        effects.push_back({EffectTable[n].channel, effectWrites(n), effectLengthMs(n)});
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::string ident = o.name.empty() ? tableNameForBank(hostBaseName(o.bank)) : o.name;
-    return writeFileAtomically(o.out, nasmInclude(ident, hostBaseName(o.bank), effects, o.asPlayed)) ? 0 : 1;
+    return writeFileAtomically(o.out, nasmInclude(ident, hostBaseName(o.bank), headerEffects(bank), o.asPlayed)) ? 0
+                                                                                                                 : 1;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 
 namespace {
@@ -172,25 +172,28 @@ struct CaptureOptions {
 // The length of a capture: the given seconds, or the sound as the default
 // emulator plays it at the chip's own rate. *silent is the note for an
 // effect that makes no sound (empty when it does).
-double captureSeconds(const CaptureOptions& o, int n, const std::vector<OplWrite>& writes, std::string* silent) {
+double captureSeconds(const CaptureOptions& o, int n, int channel, const std::vector<OplWrite>& writes,
+                      std::string* silent) {
     silent->clear();
     if (o.seconds > 0) {
-        if (!whyWritesAreSilent(writes).empty()) *silent = noSoundMessage(n, EffectTable[n].channel, writes);
+        if (!whyWritesAreSilent(writes).empty()) *silent = noSoundMessage(n, channel, writes);
         return o.seconds;
     }
     EffectSound sound;
     renderWrites(writes, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
-    if (!sound.heard) *silent = noSoundMessage(n, EffectTable[n].channel, writes);
+    if (!sound.heard) *silent = noSoundMessage(n, channel, writes);
     return static_cast<double>(sound.samples.size()) / kOplNativeRateHz;
 }
 
 int runCapture(const CaptureOptions& o, const std::string& command) {
     int n = effectArgument(command, o.effect);
     if (n < 0) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
-    std::vector<OplWrite> writes = effectWrites(n);
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
+    const EffectRecord& effect = bank[n];
+    std::vector<OplWrite> writes = recordWrites(effect);
     std::string silent;
-    double seconds = captureSeconds(o, n, writes, &silent);
+    double seconds = captureSeconds(o, n, effect.channel, writes, &silent);
     std::vector<OplWrite> held = exportWrites(writes, o.asPlayed);
     char length[32];
     std::snprintf(length, sizeof length, "%.3g s", seconds);
@@ -206,7 +209,7 @@ int runCapture(const CaptureOptions& o, const std::string& command) {
         tag.system = "IBM PC, AdLib (YM3812)";
         tag.converter = "sfxtool";
         tag.notes = "Effect " + std::to_string(n) + " of the sfxed bank " + bank + ", channel " +
-                    std::to_string(EffectTable[n].channel);
+                    std::to_string(effect.channel);
         bytes = vgmFile(held, static_cast<uint32_t>(std::lround(seconds * kVgmRateHz)), tag);
     }
     return writeFileAtomically(o.out, bytes) ? 0 : 1;

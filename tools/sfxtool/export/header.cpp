@@ -5,12 +5,11 @@
 #include <cstdio>
 
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
-#include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "bank/play_writes.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -81,20 +80,10 @@ std::string tableNameForBank(const std::string& bankFileName) {
     return whyNotTableName(ident).empty() ? ident : "sfx_" + ident;
 }
 
-unsigned headerLengthMs(double ms) {
-    if (std::isinf(ms)) return kHeaderForever;
-    // The envelope's times are the rate tables' hundredths of a ms halved
-    // up to 19 times, so two of them differ by 2e-8 ms or more; the error
-    // of their sum in double precision is far below 1e-9 ms. Taking that
-    // off first keeps a sum that is a whole number of ms from being
-    // rounded up past it.
-    return static_cast<unsigned>(std::min(std::ceil(ms - 1e-9), static_cast<double>(kHeaderForever - 1)));
-}
-
-unsigned effectLengthMs(int effect) {
-    std::vector<OplWrite> writes = effectWrites(effect);
-    if (writes.empty() || !whyWritesAreSilent(writes).empty()) return 0;
-    return headerLengthMs(soundLengthMs(voiceOf(playValues(encodeEffect(static_cast<int16_t>(effect))))));
+std::vector<HeaderEffect> headerEffects(const Bank& bank) {
+    std::vector<HeaderEffect> effects;
+    for (const EffectRecord& r : bank.effects) effects.push_back({r.channel, recordWrites(r), recordLengthMs(r)});
+    return effects;
 }
 
 std::string cHeader(const std::string& ident, const std::string& bankName, const std::vector<HeaderEffect>& effects,
@@ -205,7 +194,7 @@ std::string cHeader(const std::string& ident, const std::string& bankName, const
         h += "    /* effect " + std::to_string(n);
         if (e.writes.empty()) h += ": channel " + std::to_string(e.channel) + " is not 0 to 8, it plays nothing";
         h += " */\n    {" + std::to_string(e.channel) + ", " + std::to_string(e.writes.size()) + ", " +
-             (e.lengthMs == kHeaderForever ? macros + "_FOREVER" : std::to_string(e.lengthMs)) + ", {";
+             (e.lengthMs == kLengthForever ? macros + "_FOREVER" : std::to_string(e.lengthMs)) + ", {";
         if (e.writes.empty()) h += "{0x00, 0x00}";
         for (size_t i = 0; i < e.writes.size(); ++i) {
             h += i == 0 ? "\n        " : i % 5 == 0 ? ",\n        " : ", ";
@@ -233,12 +222,10 @@ int runHeader(const HeaderOptions& o) {
         say("header", "'" + o.name + "' cannot name the table: " + why);
         return 2;
     }
-    if (!loadBankFromPath(o.bank)) return 1;
-    std::vector<HeaderEffect> effects;
-    for (int n = 0; n < kEffectCount; ++n)
-        effects.push_back({EffectTable[n].channel, effectWrites(n), effectLengthMs(n)});
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::string ident = o.name.empty() ? tableNameForBank(hostBaseName(o.bank)) : o.name;
-    return writeFileAtomically(o.out, cHeader(ident, hostBaseName(o.bank), effects, o.asPlayed)) ? 0 : 1;
+    return writeFileAtomically(o.out, cHeader(ident, hostBaseName(o.bank), headerEffects(bank), o.asPlayed)) ? 0 : 1;
 }
 
 }  // namespace

@@ -10,16 +10,11 @@
 struct HeaderEffect {
     int channel;
     std::vector<OplWrite> writes;  // 15, or none for a channel outside 0 to 8
-    unsigned lengthMs;             // kHeaderForever: it never ends by itself
+    unsigned lengthMs;             // kLengthForever (opl/voice.h): it never ends by itself
 };
-// The length of an effect that never ends by itself.
-constexpr unsigned kHeaderForever = 0xFFFF;
-// A sound's length in whole ms, rounded up, as a header holds it: at most
-// kHeaderForever - 1, and kHeaderForever for an infinite one.
-unsigned headerLengthMs(double ms);
-// The length of effect n of EffectTable by the envelope model: 0 when it
-// cannot sound.
-unsigned effectLengthMs(int effect);
+// The 26 effects of a bank as a header (and sfxtool asm) holds them.
+struct Bank;
+std::vector<HeaderEffect> headerEffects(const Bank& bank);
 // The header for a bank of effects under the C identifier ident: its init
 // write (0x01 = 0x20, wave-select enable) and the effects' writes; with
 // asPlayed no init write, only the editor's writes.

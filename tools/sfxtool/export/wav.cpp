@@ -10,10 +10,10 @@
 #include "opl/opl_emulator.h"
 #include "opl/output_stage.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 
 namespace {
@@ -46,20 +46,20 @@ bool writeWav(const std::string& path, const EffectSound& sound, bool acCoupled)
     return writeFileAtomically(path, bytes);
 }
 
-int runWavOne(const WavOptions& o, int n) {
-    std::vector<OplWrite> writes = effectWrites(n);
+int runWavOne(const WavOptions& o, const Bank& bank, int n) {
+    const EffectRecord& effect = bank[n];
+    std::vector<OplWrite> writes = recordWrites(effect);
     EffectSound sound;
     renderWrites(exportWrites(writes, o.asPlayed), chipEmulator(o.emulator, o.chip), o.rate, o.seconds, &sound);
     if (!sound.heard) {
         char length[32];
         std::snprintf(length, sizeof length, "%.3g s", static_cast<double>(sound.samples.size()) / o.rate);
-        say("wav",
-            noSoundMessage(n, EffectTable[n].channel, writes) + "; " + o.out + " holds " + length + " of silence");
+        say("wav", noSoundMessage(n, effect.channel, writes) + "; " + o.out + " holds " + length + " of silence");
     }
     return writeWav(o.out, sound, o.acCoupled) ? 0 : 1;
 }
 
-int runWavAll(const WavOptions& o) {
+int runWavAll(const WavOptions& o, const Bank& bank) {
     struct stat st;
     if (stat(o.out.c_str(), &st) != 0) {
         if (mkdir(o.out.c_str(), 0777) != 0) {
@@ -76,8 +76,8 @@ int runWavAll(const WavOptions& o) {
     };
     std::vector<std::vector<OplWrite>> writes, rendered;
     std::vector<bool> skip;
-    for (int n = 0; n < kEffectCount; ++n) {
-        writes.push_back(effectWrites(n));
+    for (const EffectRecord& r : bank.effects) {
+        writes.push_back(recordWrites(r));
         rendered.push_back(exportWrites(writes.back(), o.asPlayed));
         // An effect that cannot start is not rendered at all.
         skip.push_back(!whyWritesAreSilent(writes.back()).empty());
@@ -94,7 +94,7 @@ int runWavAll(const WavOptions& o) {
             }
             if (!sound.heard) {
                 clearProgress();
-                say("wav", "skipped: " + noSoundMessage(n, EffectTable[n].channel, writes[n]));
+                say("wav", "skipped: " + noSoundMessage(n, bank[n].channel, writes[n]));
                 return true;
             }
             char file[16];
@@ -123,8 +123,9 @@ int runWav(const WavOptions& o) {
     bool all = o.effect == "all";
     int n = all ? 0 : effectArgument("wav", o.effect);
     if (n < 0) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
-    return all ? runWavAll(o) : runWavOne(o, n);
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
+    return all ? runWavAll(o, bank) : runWavOne(o, bank, n);
 }
 
 }  // namespace

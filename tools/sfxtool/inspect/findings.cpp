@@ -3,13 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/copy_to.h"
-#include "sound/chip.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/design/field_ranges.h"
-#include "tools/sfxtool/render/play_writes.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -45,7 +42,7 @@ std::vector<Finding> recordFindings(const EffectRecord& record, int effect) {
     };
     RegisterString s = encodeRecord(record);
     std::vector<OplWrite> writes = recordWrites(record);
-    OplVoice voice = voiceOf(playValues(s));
+    OplVoice voice = voiceOfPlay(playValues(s));
     std::string silent = writes.empty() ? "its channel " + std::to_string(record.channel) +
                                               " is not one of the chip's channels 0 to 8, so a play writes nothing"
                                         : whyWritesAreSilent(writes);
@@ -101,20 +98,21 @@ std::vector<Finding> recordFindings(const EffectRecord& record, int effect) {
     return found;
 }
 
-std::vector<Finding> bankFindings(int only) {
+std::vector<Finding> bankFindings(const Bank& bank, int only) {
+    auto effect = [&bank](int n) -> const EffectRecord& { return bank[n]; };
     std::vector<bool> counted(kEffectCount);
-    for (int n = 0; n < kEffectCount; ++n) counted[n] = n == only || !isEffectEmpty(static_cast<int16_t>(n));
+    for (int n = 0; n < kEffectCount; ++n) counted[n] = n == only || !recordIsEmpty(effect(n));
     std::vector<Finding> found;
     for (int n = 0; n < kEffectCount; ++n) {
         if (!counted[n] || (only >= 0 && n != only)) continue;
-        std::vector<Finding> own = recordFindings(EffectTable[n], n);
+        std::vector<Finding> own = recordFindings(effect(n), n);
         // Two effects on one channel: a play of either releases the key of
         // the other and writes its own registers over it.
         std::vector<std::string> others;
-        int channel = EffectTable[n].channel;
+        int channel = effect(n).channel;
         if (channel >= 0 && channel < kChannelCount)
             for (int m = 0; m < kEffectCount; ++m)
-                if (m != n && counted[m] && EffectTable[m].channel == channel) others.push_back(std::to_string(m));
+                if (m != n && counted[m] && effect(m).channel == channel) others.push_back(std::to_string(m));
         if (!others.empty())
             own.push_back({n, FindingKind::sharedChannel,
                            prefix(n) + "shares channel " + std::to_string(channel) + " with effect" +

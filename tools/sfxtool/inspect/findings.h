@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/effect_table.h"
+#include "bank/bank.h"
 
 enum class FindingKind {
     waveForm,        // a wave form other than 0: a sine on an OPL2 without 0x01 = 0x20
@@ -29,8 +29,8 @@ struct Finding {
 // The findings of one record, standing as effect n of a bank, apart from
 // the channels it shares: in the order of FindingKind.
 std::vector<Finding> recordFindings(const EffectRecord& record, int effect);
-// The findings of EffectTable: of effect only, or with only < 0 of every
+// The findings of a bank: of effect only, or with only < 0 of every
 // effect that is not empty (an empty slot is no effect: the editor fills
 // the unused ones so). Effects sharing a channel are found among the
 // effects that are not empty and the one named.
-std::vector<Finding> bankFindings(int only);
+std::vector<Finding> bankFindings(const Bank& bank, int only);

@@ -5,16 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/copy_to.h"
+#include "bank/play_writes.h"
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/inspect/findings.h"
 #include "tools/sfxtool/render/measure.h"
-#include "tools/sfxtool/render/play_writes.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -45,22 +44,24 @@ int optionalEffect(const std::string& command, const std::string& text, bool giv
 int runRegs(const RegsOptions& o) {
     int only = optionalEffect("regs", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     for (int n = 0; n < kEffectCount; ++n) {
         if (only >= 0 && n != only) continue;
         if (only < 0) std::printf("effect %d\n", n);
-        for (const OplWrite& w : effectWrites(n)) std::printf("%02X %02X\n", w.reg, w.value);
+        for (const OplWrite& w : recordWrites(bank[n])) std::printf("%02X %02X\n", w.reg, w.value);
     }
     return 0;
 }
 
 int runShow(const ShowOptions& o) {
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     if (o.json) {
         nlohmann::ordered_json all = nlohmann::ordered_json::array();
         for (int n = 0; n < kEffectCount; ++n) {
             nlohmann::ordered_json e;
-            for (int k = 1; k <= kFieldCount; ++k) e[kFieldNames[k - 1]] = effectField(EffectTable[n], k);
+            for (int k = 1; k <= kFieldCount; ++k) e[kFieldNames[k - 1]] = effectField(bank[n], k);
             all.push_back(e);
         }
         std::printf("%s\n", all.dump(2).c_str());
@@ -73,7 +74,7 @@ int runShow(const ShowOptions& o) {
     for (int k = 1; k <= kFieldCount; ++k) {
         width[k] = std::string(kFieldNames[k - 1]).size();
         for (int n = 0; n < kEffectCount; ++n)
-            width[k] = std::max(width[k], std::to_string(effectField(EffectTable[n], k)).size());
+            width[k] = std::max(width[k], std::to_string(effectField(bank[n], k)).size());
     }
     std::string line = std::string(width[0], ' ').replace(0, 2, "fx");
     for (int k = 1; k <= kFieldCount; ++k) {
@@ -85,7 +86,7 @@ int runShow(const ShowOptions& o) {
         std::string num = std::to_string(n);
         line = std::string(width[0] - num.size(), ' ') + num;
         for (int k = 1; k <= kFieldCount; ++k) {
-            std::string v = std::to_string(effectField(EffectTable[n], k));
+            std::string v = std::to_string(effectField(bank[n], k));
             line += "  " + std::string(width[k] - v.size(), ' ') + v;
         }
         std::printf("%s\n", line.c_str());
@@ -96,9 +97,10 @@ int runShow(const ShowOptions& o) {
 int runCheck(const CheckOptions& o) {
     int only = optionalEffect("check", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::vector<Finding> found;
-    for (const Finding& f : bankFindings(only)) {
+    for (const Finding& f : bankFindings(bank, only)) {
         bool ignored = false;
         for (const std::string& kind : o.ignore) ignored = ignored || kind == findingKindName(f.kind);
         if (!ignored) found.push_back(f);
@@ -146,16 +148,103 @@ std::string phasesText(const EnvelopeTimes& t) {
     return text + ", release " + milliseconds(t.release_ms);
 }
 
+// What info says of one effect: its voice and note from its registers, and
+// what its render measures.
+struct EffectInfo {
+    int effect;
+    const EffectRecord* record;
+    OplVoice voice;
+    double noteHz;
+    NearestNote note;
+    SoundMeasures sound;
+    bool plays;  // its channel is one of the chip's: a play writes something
+    std::vector<const Finding*> findings;
+};
+
+EffectInfo describeEffect(int n, const EffectRecord& e, const EffectSound& sound, bool plays,
+                          const std::vector<Finding>& found) {
+    EffectInfo info{n, &e, voiceOfPlay(playValues(encodeRecord(e))), 0, {}, measureSound(sound), plays, {}};
+    info.noteHz = operatorHz(info.voice, kCarrier);
+    info.note = nearestNote(info.noteHz);
+    for (const Finding& f : found)
+        if (f.effect == n) info.findings.push_back(&f);
+    return info;
+}
+
+nlohmann::ordered_json infoJson(const EffectInfo& info) {
+    const OplVoice& voice = info.voice;
+    const SoundMeasures& m = info.sound;
+    auto orNull = [&info](auto v) {
+        return info.note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+    };
+    nlohmann::ordered_json j;
+    j["effect"] = info.effect;
+    j["empty"] = recordIsEmpty(*info.record);
+    j["channel"] = info.record->channel;
+    j["plays"] = info.plays;
+    j["note"] = {{"hz", info.noteHz},
+                 {"name", orNull(info.note.name)},
+                 {"cents", orNull(info.note.cents)},
+                 {"frequencyNumber", voice.frequencyNumber},
+                 {"block", voice.block},
+                 {"carrierMultiplier", multiplierFactor(voice.op[kCarrier].multiplier)}};
+    nlohmann::ordered_json ops = nlohmann::ordered_json::array();
+    for (int op = 0; op < 2; ++op) {
+        EnvelopeTimes t = envelopeTimes(envelopeOf(voice, op));
+        ops.push_back({{"operator", kOperatorNames[op]},
+                       {"hz", operatorHz(voice, op)},
+                       {"heard", isHeard(voice, op)},
+                       {"attack_ms", number(t.attack_ms)},
+                       {"decay_ms", number(t.decay_ms)},
+                       {"sustain_db", t.sustain_db == 0 ? 0.0 : -t.sustain_db},
+                       {"release_ms", number(t.release_ms)}});
+    }
+    j["operators"] = ops;
+    j["sound"] = {{"length_s", m.length_s},
+                  {"stillSounding", m.stillSounding},
+                  {"peak", m.peak},
+                  {"peak_dbfs", number(m.peak_dbfs)},
+                  {"loudness_lufs", number(m.loudness_lufs)}};
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Finding* f : info.findings) list.push_back({{"kind", findingKindName(f->kind)}, {"text", f->text}});
+    j["findings"] = list;
+    return j;
+}
+
+void printInfo(const EffectInfo& info) {
+    const OplVoice& voice = info.voice;
+    const SoundMeasures& m = info.sound;
+    std::printf("effect %d on channel %d%s\n", info.effect, info.record->channel,
+                info.plays ? "" : " (not a channel of the chip: a play writes nothing)");
+    std::string noteText =
+        info.note.name.empty() ? "no note" : info.note.name + " " + fixed("%+.0f", info.note.cents) + " cents";
+    std::printf("  note       %s Hz, %s (F-number %d, block %d, carrier multiplier x%g)\n",
+                fixed("%.2f", info.noteHz).c_str(), noteText.c_str(), voice.frequencyNumber, voice.block,
+                multiplierFactor(voice.op[kCarrier].multiplier));
+    for (int op = 0; op < 2; ++op)
+        std::printf("  %-10s %s Hz, %s: %s\n", kOperatorNames[op], fixed("%.2f", operatorHz(voice, op)).c_str(),
+                    isHeard(voice, op) ? "heard" : "modulates the carrier",
+                    phasesText(envelopeTimes(envelopeOf(voice, op))).c_str());
+    std::string length = m.stillSounding ? "still sounding after " + fixed("%g", kMaxSoundSeconds) + " s"
+                                         : fixed("%.2f", m.length_s) + " s until silence";
+    std::string loudness = std::isfinite(m.loudness_lufs) ? fixed("%.1f", m.loudness_lufs) + " LUFS" : "none (silent)";
+    std::string peak = m.peak > 0 ? fixed("%.1f", m.peak_dbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
+    std::printf("  sound      %s, peak %s, loudness %s\n", length.c_str(), peak.c_str(), loudness.c_str());
+    for (const Finding* f : info.findings) std::printf("  finding    %s\n", f->text.c_str());
+}
+
 int runInfo(const CheckOptions& o) {
     int only = optionalEffect("info", o.effect, o.effectGiven);
     if (only == -2) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
-    std::vector<Finding> found = bankFindings(only);
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
+    std::vector<Finding> found = bankFindings(bank, only);
     std::vector<std::vector<OplWrite>> writes;
     std::vector<bool> skip;
     for (int n = 0; n < kEffectCount; ++n) {
-        bool wanted = only < 0 ? !isEffectEmpty(static_cast<int16_t>(n)) : n == only;
-        writes.push_back(effectWrites(n));
+        const EffectRecord& e = bank[n];
+        bool wanted = only < 0 ? !recordIsEmpty(e) : n == only;
+        writes.push_back(recordWrites(e));
         skip.push_back(!wanted);
     }
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
@@ -164,75 +253,17 @@ int runInfo(const CheckOptions& o) {
     bool rendered = renderEach(
         writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, o.jobs,
         [&](int n, EffectSound& sound) {
-            bool empty = isEffectEmpty(static_cast<int16_t>(n));
             if (skip[n]) {  // another effect than the one asked for, or an empty slot
                 if (only >= 0) return true;
                 if (o.json) all.push_back({{"effect", n}, {"empty", true}});
                 emptySlots.push_back(n);
                 return true;
             }
-            const EffectRecord& e = EffectTable[n];
-            OplVoice voice = voiceOf(playValues(encodeEffect(static_cast<int16_t>(n))));
-            double noteHz = operatorHz(voice, kCarrier);
-            NearestNote note = nearestNote(noteHz);
-            SoundMeasures m = measureSound(sound);
-            bool plays = !writes[n].empty();
-            if (o.json) {
-                nlohmann::ordered_json j;
-                j["effect"] = n;
-                j["empty"] = empty;
-                j["channel"] = e.channel;
-                j["plays"] = plays;
-                j["note"] = {
-                    {"hz", noteHz},
-                    {"name", note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(note.name)},
-                    {"cents", note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(note.cents)},
-                    {"frequencyNumber", voice.frequencyNumber},
-                    {"block", voice.block},
-                    {"carrierMultiplier", multiplierFactor(voice.op[kCarrier].multiplier)}};
-                nlohmann::ordered_json ops = nlohmann::ordered_json::array();
-                for (int op = 0; op < 2; ++op) {
-                    EnvelopeTimes t = envelopeTimes(envelopeOf(voice, op));
-                    ops.push_back({{"operator", kOperatorNames[op]},
-                                   {"hz", operatorHz(voice, op)},
-                                   {"heard", isHeard(voice, op)},
-                                   {"attack_ms", number(t.attack_ms)},
-                                   {"decay_ms", number(t.decay_ms)},
-                                   {"sustain_db", t.sustain_db == 0 ? 0.0 : -t.sustain_db},
-                                   {"release_ms", number(t.release_ms)}});
-                }
-                j["operators"] = ops;
-                j["sound"] = {{"length_s", m.length_s},
-                              {"stillSounding", m.stillSounding},
-                              {"peak", m.peak},
-                              {"peak_dbfs", number(m.peak_dbfs)},
-                              {"loudness_lufs", number(m.loudness_lufs)}};
-                nlohmann::ordered_json list = nlohmann::ordered_json::array();
-                for (const Finding& f : found)
-                    if (f.effect == n) list.push_back({{"kind", findingKindName(f.kind)}, {"text", f.text}});
-                j["findings"] = list;
-                all.push_back(j);
-                return true;
-            }
-            std::printf("effect %d on channel %d%s\n", n, e.channel,
-                        plays ? "" : " (not a channel of the chip: a play writes nothing)");
-            std::string noteText =
-                note.name.empty() ? "no note" : note.name + " " + fixed("%+.0f", note.cents) + " cents";
-            std::printf("  note       %s Hz, %s (F-number %d, block %d, carrier multiplier x%g)\n",
-                        fixed("%.2f", noteHz).c_str(), noteText.c_str(), voice.frequencyNumber, voice.block,
-                        multiplierFactor(voice.op[kCarrier].multiplier));
-            for (int op = 0; op < 2; ++op)
-                std::printf("  %-10s %s Hz, %s: %s\n", kOperatorNames[op], fixed("%.2f", operatorHz(voice, op)).c_str(),
-                            isHeard(voice, op) ? "heard" : "modulates the carrier",
-                            phasesText(envelopeTimes(envelopeOf(voice, op))).c_str());
-            std::string length = m.stillSounding ? "still sounding after " + fixed("%g", kMaxSoundSeconds) + " s"
-                                                 : fixed("%.2f", m.length_s) + " s until silence";
-            std::string loudness =
-                std::isfinite(m.loudness_lufs) ? fixed("%.1f", m.loudness_lufs) + " LUFS" : "none (silent)";
-            std::string peak = m.peak > 0 ? fixed("%.1f", m.peak_dbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
-            std::printf("  sound      %s, peak %s, loudness %s\n", length.c_str(), peak.c_str(), loudness.c_str());
-            for (const Finding& f : found)
-                if (f.effect == n) std::printf("  finding    %s\n", f.text.c_str());
+            EffectInfo info = describeEffect(n, bank[n], sound, !writes[n].empty(), found);
+            if (o.json)
+                all.push_back(infoJson(info));
+            else
+                printInfo(info);
             return true;
         },
         &error);

@@ -6,8 +6,8 @@
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "tools/sfxtool/cli/bank_files.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/render/render.h"
 #ifdef SFXTOOL_WITH_AUDIO
@@ -39,7 +39,8 @@ int runPlay(const PlayOptions& o) {
         tell("the effect number must be 0 to 25 or 'all', not '" + o.effect + "'");
         return 2;
     }
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     // Each effect plays as long as its render lasts: until it has died
     // away (or for --seconds).
     struct Item {
@@ -48,23 +49,26 @@ int runPlay(const PlayOptions& o) {
         double seconds;
     };
     std::vector<Item> items;
-    std::vector<std::vector<OplWrite>> writes;
+    // The editor's writes, and what a play sends: 0x01 = 0x20 first, as a
+    // game does, unless --as-played.
+    std::vector<std::vector<OplWrite>> writes, played;
     std::vector<bool> skip;
     for (int n = 0; n < kEffectCount; ++n) {
-        writes.push_back(exportWrites(recordWrites(EffectTable[n]), o.asPlayed));
+        writes.push_back(recordWrites(bank[n]));
+        played.push_back(exportWrites(writes.back(), o.asPlayed));
         skip.push_back(!all && n != only);
     }
     std::string error;
     bool rendered = renderEach(
-        writes, skip, chipEmulator(o.emulator, o.chip), kOplNativeRateHz, o.seconds, o.jobs,
+        played, skip, chipEmulator(o.emulator, o.chip), kOplNativeRateHz, o.seconds, o.jobs,
         [&](int n, EffectSound& sound) {
             if (skip[static_cast<size_t>(n)]) return true;
             if (!sound.heard) {
-                if (!all) tell(noSoundMessage(n, EffectTable[n].channel, effectWrites(n)));
+                if (!all) tell(noSoundMessage(n, bank[n].channel, writes[static_cast<size_t>(n)]));
                 return true;
             }
-            items.push_back({n, exportWrites(effectWrites(n), o.asPlayed),
-                             static_cast<double>(sound.samples.size()) / sound.rateHz});
+            items.push_back(
+                {n, played[static_cast<size_t>(n)], static_cast<double>(sound.samples.size()) / sound.rateHz});
             return true;
         },
         &error);

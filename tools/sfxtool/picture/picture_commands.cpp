@@ -4,7 +4,7 @@
 
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_path.h"
+#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/picture/plot.h"
 
 namespace {
@@ -18,17 +18,19 @@ struct PlotOptions {
 int runPlot(const PlotOptions& o) {
     int n = effectArgument("plot", o.effect);
     if (n < 0) return 2;
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::string error;
-    if (plotEffect(n, hostBaseName(o.bank), o.out, o.seconds, &error)) return 0;
+    if (plotEffect(bank, n, hostBaseName(o.bank), o.out, o.seconds, &error)) return 0;
     say("plot", "cannot write " + o.out + ": " + error);
     return 1;
 }
 
 int runSheet(const PlotOptions& o) {
-    if (!loadBankFromPath(o.bank)) return 1;
+    Bank bank;
+    if (!readBankAt(o.bank, &bank)) return 1;
     std::string error;
-    if (plotSheet(hostBaseName(o.bank), o.out, o.jobs, &error)) return 0;
+    if (plotSheet(bank, hostBaseName(o.bank), o.out, o.jobs, &error)) return 0;
     say("sheet", "cannot write " + o.out + ": " + error);
     return 1;
 }

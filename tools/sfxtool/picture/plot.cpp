@@ -15,7 +15,7 @@
 
 #include "host/host_file.h"
 #include "opl/opl_emulator.h"
-#include "tools/sfxtool/render/play_writes.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr double kSpectrogramFloorDb = -90;
 constexpr int kWaveColumns = 2000;
 
 // The colours of map 0.
-enum Colour { kBackground, kInk, kEnvelope, kModulator, kCarrier, kWave, kSilent, kGrid, kColourCount };
+enum Colour { kBackground, kInk, kEnvelope, kModulatorColour, kCarrierColour, kWave, kSilent, kGrid, kColourCount };
 void setColours(plstream& pls) {
     const PLINT r[kColourCount] = {255, 0, kEnvelopeRgb[0], 30, 210, 110, kSilentRgb[0], 190};
     const PLINT g[kColourCount] = {255, 0, kEnvelopeRgb[1], 80, 30, 110, kSilentRgb[1], 190};
@@ -248,10 +248,10 @@ std::vector<double> envelopeDb(const MonoSound& sound) {
     return db;
 }
 
-bool plotEffect(int n, const std::string& bankName, const std::string& out, double seconds, std::string* error,
-                std::vector<PanelPlace>* places) {
+bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                std::string* error, std::vector<PanelPlace>* places) {
     EffectSound rendered;
-    renderRecord(EffectTable[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
+    renderRecord(bank[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
     const MonoSound sound = monoOf(rendered);
     const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
 
@@ -303,9 +303,9 @@ bool plotEffect(int n, const std::string& bankName, const std::string& out, doub
     placed.push_back(placeOf(x0, x1, 0.73, 0.9, kPlotWidth, kPlotHeight, 0, length_ms, -peak, peak));
 
     // The envelope, with the phases of both operators from the rate tables.
-    const EnvelopePhases phases = envelopePhasesOf(EffectTable[n]);
-    drawPhases(pls, phases.modulator, "mod", kModulator, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
-    drawPhases(pls, phases.carrier, "car", kCarrier, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
+    const EnvelopePhases phases = envelopePhasesOf(bank[n]);
+    drawPhases(pls, phases.modulator, "mod", kModulatorColour, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.carrier, "car", kCarrierColour, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
     pls.schr(0, 0.75);
     pls.vpor(x0, x1, 0.34, 0.58);
     pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
@@ -346,7 +346,7 @@ bool plotEffect(int n, const std::string& bankName, const std::string& out, doub
     return page.end(error);
 }
 
-bool plotSheet(const std::string& bankName, const std::string& out, int jobs, std::string* error,
+bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
                std::vector<PanelPlace>* places) {
     Page page;
     if (!page.begin(out, kSheetWidth, kSheetHeight, error)) return false;
@@ -365,7 +365,7 @@ bool plotSheet(const std::string& bankName, const std::string& out, int jobs, st
     // The effects render side by side; each panel is drawn as its sound
     // comes, in the order of the effects.
     std::vector<std::vector<OplWrite>> writes;
-    for (int n = 0; n < kEffectCount; ++n) writes.push_back(recordWrites(EffectTable[n]));
+    for (const EffectRecord& r : bank.effects) writes.push_back(recordWrites(r));
     const std::vector<bool> skip(kEffectCount, false);
     auto panel = [&](int n, EffectSound& rendered) {
         const int column = n % kColumns, row = n / kColumns;

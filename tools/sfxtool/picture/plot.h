@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/effect_table.h"
+#include "bank/bank.h"
 #include "tools/sfxtool/design/design_adapters.h"
 
 // Where a panel sits on the page: in pixels from the top left, and the
@@ -30,15 +30,15 @@ constexpr int kEnvelopeRgb[3] = {0, 230, 255};
 // The colour a silent slot's panel is filled with on the sheet.
 constexpr int kSilentRgb[3] = {200, 200, 200};
 
-// Effect n of EffectTable (bankName for the title) to OUT.png or OUT.svg;
+// Effect n of the bank (bankName for the title) to OUT.png or OUT.svg;
 // seconds 0 renders until the sound has ended. The places of the three
 // panels (waveform, envelope, spectrogram) go to *places when given.
 // False and *error when the driver is missing or the file cannot be made.
-bool plotEffect(int n, const std::string& bankName, const std::string& out, double seconds, std::string* error,
-                std::vector<PanelPlace>* places = nullptr);
+bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                std::string* error, std::vector<PanelPlace>* places = nullptr);
 
-// All 26 effects of EffectTable, each an envelope over its spectrogram;
+// All 26 effects of the bank, each an envelope over its spectrogram;
 // silent slots are marked. The effects render on up to `jobs` cores (0: on
 // every one). *places receives the 26 panels' places.
-bool plotSheet(const std::string& bankName, const std::string& out, int jobs, std::string* error,
+bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
                std::vector<PanelPlace>* places = nullptr);

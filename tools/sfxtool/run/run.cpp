@@ -135,15 +135,18 @@ int runRun(const RunOptions& o) {
         scriptId = hostFileIdOfOpenFile(STDIN_FILENO);
     else if (o.scriptGiven && hostFileIdOf(o.script, &id))
         scriptId = id;
-    auto checks = [&] {
-        HostWriteOptions options = outputChecks();
-        if (scriptId) options.inputs.push_back(*scriptId);
-        return options;
-    };
     std::istringstream noScript;
     ScriptReader reader(!o.scriptGiven ? static_cast<std::istream&>(noScript) : input.start());
 
     HeadlessBackend machine;
+    // Nor any bank the editor has read or written so far.
+    auto checks = [&] {
+        HostWriteOptions options = outputChecks();
+        if (scriptId) options.inputs.push_back(*scriptId);
+        const std::vector<HostFileId>& banks = machine.drive().filesSeen();
+        options.inputs.insert(options.inputs.end(), banks.begin(), banks.end());
+        return options;
+    };
     // Nothing of the run is kept: the port log goes straight to its file.
     machine.recordPorts = false;
     machine.opl.keepLog = false;
