@@ -161,8 +161,21 @@ double powerAt(const std::vector<float>& x, int rate, double hz, double from, do
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// A bank line of effect 0 whose channel window reads 9999.
+std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
+
 class Export : public BankTest {
 protected:
+    // GAME.SFX for the table exports: the default effect, one on channel
+    // 9999 (no channel of the chip) and one of out-of-range values.
+    std::string tableBank() {
+        std::vector<std::string> lines(26, kZeroLine);
+        lines[0] = kDefaultLine0;
+        lines[1] = lineWithChannel9999();
+        lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
+        dir.write("GAME.SFX", bankText(lines));
+        return dir.file("GAME.SFX");
+    }
     AudioClip clip(const std::string& path) {
         AudioClip c;
         std::string error;
@@ -190,9 +203,6 @@ void varied(int n, int seed, int channel) {
     e.octave = static_cast<int16_t>(2 + seed % 4);
     e.channel = static_cast<int16_t>(channel);
 }
-
-// A bank line of effect 0 whose channel window reads 9999.
-std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
 
 }  // namespace
 
@@ -784,12 +794,7 @@ TEST_F(Export, SbiImportHelpSaysWhatABankFileKeeps) {
 // ------------------------------------------------------------------ header
 
 TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
-    std::vector<std::string> lines(26, kZeroLine);
-    lines[0] = kDefaultLine0;
-    lines[1] = lineWithChannel9999();
-    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";  // out-of-range values
-    dir.write("GAME.SFX", bankText(lines));
-    std::string b = dir.file("GAME.SFX");
+    std::string b = tableBank();
     // The program writes the init pairs, where the header has them, and
     // then every effect's pairs.
     dir.write(
@@ -865,12 +870,7 @@ int forEveryCompiler(const std::function<void(const std::string& compiler)>& bui
 // C99, C++98 and C++17 a program whose plays, through the player, are the
 // writes of sfxtool regs, with each effect's length.
 TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
-    std::vector<std::string> lines(26, kZeroLine);
-    lines[0] = kDefaultLine0;
-    lines[1] = lineWithChannel9999();
-    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
-    dir.write("GAME.SFX", bankText(lines));
-    std::string b = dir.file("GAME.SFX");
+    std::string b = tableBank();
     tool("header " + b + " " + dir.file("game.h"));
     const std::string player = std::string(SFXED_SOURCE_DIR) + "/player";
     dir.write("main.c",
@@ -924,12 +924,7 @@ TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
 // routines play in DOSBox: tests/scripts/dosbox_player.sh).
 TEST_F(Export, AsmIncludeAssemblesWithTheWritesOfEveryEffect) {
     if (std::system("command -v nasm >/dev/null") != 0) GTEST_SKIP() << "nasm is not installed";
-    std::vector<std::string> lines(26, kZeroLine);
-    lines[0] = kDefaultLine0;
-    lines[1] = lineWithChannel9999();
-    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
-    dir.write("GAME.SFX", bankText(lines));
-    std::string b = dir.file("GAME.SFX");
+    std::string b = tableBank();
     initEffectTable();
     ASSERT_TRUE(loadBank("GAME.SFX"));
     for (const std::string& asPlayed : {std::string(), std::string(" --as-played")}) {

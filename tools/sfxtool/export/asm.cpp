@@ -2,13 +2,10 @@
 
 #include <cstdio>
 
-#include "bank/bank.h"
 #include "bank/play_writes.h"
 #include "opl/voice.h"
 #include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
-#include "tools/sfxtool/cli/output.h"
 
 namespace {
 
@@ -217,16 +214,10 @@ struct AsmOptions {
 };
 
 int runAsm(const AsmOptions& o) {
-    std::string why = o.name.empty() ? "" : whyNotTableName(o.name);
-    if (!why.empty()) {
-        say("asm", "'" + o.name + "' cannot name the labels: " + why);
-        return 2;
-    }
-    Bank bank;
-    if (!readBankAt(o.bank, &bank)) return 1;
-    std::string ident = o.name.empty() ? tableNameForBank(hostBaseName(o.bank)) : o.name;
-    return writeFileAtomically(o.out, nasmInclude(ident, hostBaseName(o.bank), headerEffects(bank), o.asPlayed)) ? 0
-                                                                                                                 : 1;
+    return writeTables("asm", "labels", o.bank, o.out, o.name,
+                       [&](const std::string& ident, const std::string& bankName, const std::vector<HeaderEffect>& e) {
+                           return nasmInclude(ident, bankName, e, o.asPlayed);
+                       });
 }
 
 }  // namespace

@@ -80,6 +80,19 @@ std::string tableNameForBank(const std::string& bankFileName) {
     return whyNotTableName(ident).empty() ? ident : "sfx_" + ident;
 }
 
+int writeTables(const std::string& command, const std::string& named, const std::string& bankPath,
+                const std::string& out, const std::string& name, const TablesText& text) {
+    std::string why = name.empty() ? "" : whyNotTableName(name);
+    if (!why.empty()) {
+        say(command, "'" + name + "' cannot name the " + named + ": " + why);
+        return 2;
+    }
+    Bank bank;
+    if (!readBankAt(bankPath, &bank)) return 1;
+    std::string ident = name.empty() ? tableNameForBank(hostBaseName(bankPath)) : name;
+    return writeFileAtomically(out, text(ident, hostBaseName(bankPath), headerEffects(bank))) ? 0 : 1;
+}
+
 std::vector<HeaderEffect> headerEffects(const Bank& bank) {
     std::vector<HeaderEffect> effects;
     for (const EffectRecord& r : bank.effects) effects.push_back({r.channel, recordWrites(r), recordLengthMs(r)});
@@ -217,15 +230,10 @@ struct HeaderOptions {
 };
 
 int runHeader(const HeaderOptions& o) {
-    std::string why = o.name.empty() ? "" : whyNotTableName(o.name);
-    if (!why.empty()) {
-        say("header", "'" + o.name + "' cannot name the table: " + why);
-        return 2;
-    }
-    Bank bank;
-    if (!readBankAt(o.bank, &bank)) return 1;
-    std::string ident = o.name.empty() ? tableNameForBank(hostBaseName(o.bank)) : o.name;
-    return writeFileAtomically(o.out, cHeader(ident, hostBaseName(o.bank), headerEffects(bank), o.asPlayed)) ? 0 : 1;
+    return writeTables("header", "table", o.bank, o.out, o.name,
+                       [&](const std::string& ident, const std::string& bankName, const std::vector<HeaderEffect>& e) {
+                           return cHeader(ident, bankName, e, o.asPlayed);
+                       });
 }
 
 }  // namespace
