@@ -46,3 +46,10 @@ SbiRegisters sbiRegistersOf(const RegisterString& s);
 // record; its F-number, octave and channel stay. Returns what the record
 // cannot hold and was left out (a few words each), empty when nothing.
 std::vector<std::string> putSbiRegisters(const SbiRegisters& r, EffectRecord* record);
+
+// What sfxtool sbi export writes of an effect, and the web page offers: the
+// instrument of the record under the name.
+std::string sbiOfEffect(const EffectRecord& record, const std::string& name);
+// The name an instrument gets when none is given: "BANK effect N", cut to
+// 31 characters.
+std::string sbiDefaultName(const std::string& bankName, int n);
