@@ -470,13 +470,14 @@ class WebPage(unittest.TestCase):
         varied = self.bank('VARIED.SFX')
         p = self.page()
         drive = {}
-        for name, taken in [('b' * 251 + '.sfx', True), ('\u00e9' * 125 + '.sfx', True),
-                            ('\u00e9' * 126 + '.sfx', False), ('\U0001f3b5' * 64 + '.sfx', False), ('', False)]:
+        # Each name that is taken is named with the DOS alias Open lists.
+        for name, taken in [('b' * 251 + '.sfx', 'BBBBBB~1.SFX'), ('\u00e9' * 125 + '.sfx', '______~1.SFX'),
+                            ('\u00e9' * 126 + '.sfx', None), ('\U0001f3b5' * 64 + '.sfx', None), ('', None)]:
             with self.subTest(name=name[:8], bytes=len(name.encode())):
                 p.upload(name, varied)
                 if taken:
                     drive[name] = varied
-                    self.assertEqual(p.state()['message'], name + ' is in the drive: Open lists it.')
+                    self.assertEqual(p.state()['message'], name + ' (as ' + taken + ') is in the drive: Open lists it.')
                 else:
                     self.assertEqual(p.state()['message'],
                                      name + ' is not put into the drive: the name is empty or too long.')
