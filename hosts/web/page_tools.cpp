@@ -173,9 +173,8 @@ BankCheck checkBank(std::string_view bytes, size_t fullSize) {
         std::string list;
         for (size_t i = 0; i < garbage.size(); ++i)
             list += (i == 0 ? "" : i + 1 == garbage.size() ? " and " : ", ") + std::to_string(garbage[i] + 1);
-        c.notes.push_back((garbage.size() == 1 ? "line " : "lines ") + list +
-                          (garbage.size() == 1 ? " is" : " are") + " no effect (loaded as " +
-                          (garbage.size() == 1 ? "it reads" : "they read") + ")");
+        c.notes.push_back((garbage.size() == 1 ? "line " : "lines ") + list + (garbage.size() == 1 ? " is" : " are") +
+                          " no effect (loaded as " + (garbage.size() == 1 ? "it reads" : "they read") + ")");
     }
     for (int n = 0; n < kEffectCount; ++n) {
         std::string problem;
@@ -284,7 +283,8 @@ EMSCRIPTEN_KEEPALIVE const char* toolsRename(const char* from, const char* typed
     if (!name.empty() && ext.empty() && name.back() != '.') name += ".SFX";
     std::string refused, clash;
     if (!dosIsShortName(name))
-        refused = "\"" + std::string(typed) + "\" is no DOS name (up to 8 letters, digits or !#$%&'()-@^_`{}~, then .SFX)";
+        refused =
+            "\"" + std::string(typed) + "\" is no DOS name (up to 8 letters, digits or !#$%&'()-@^_`{}~, then .SFX)";
     else if (!openLists(name))
         refused = "Open lists only .SFX files";
     if (refused.empty()) {
@@ -332,8 +332,8 @@ EMSCRIPTEN_KEEPALIVE const char* toolsGenerate(const int16_t* records, int n, co
 
 // What sfxtool mutate (random: sfxtool random) BANK n --amount A --lock
 // LOCKS --seed SEED makes of effect n: {effect, what} or {error}.
-EMSCRIPTEN_KEEPALIVE const char* toolsVary(const int16_t* records, int n, bool random, double amount,
-                                           const char* locks, const char* seed) {
+EMSCRIPTEN_KEEPALIVE const char* toolsVary(const int16_t* records, int n, bool random, double amount, const char* locks,
+                                           const char* seed) {
     bool locked[kFieldCount] = {};
     std::string error;
     uint64_t s = 0;
@@ -436,8 +436,8 @@ EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
                       ",\"length_ms\":" + number(length_ms) + ",\"wave\":{\"time_ms\":" + array(wave.time_ms, number) +
                       ",\"low\":" + array(wave.low, number) + ",\"high\":" + array(wave.high, number) +
                       ",\"peak\":" + number(wave.peak) + "},\"envelope\":" + array(envelopeDb(sound), number) +
-                      ",\"phases\":{\"modulator\":" + phase(phases.modulator) + ",\"carrier\":" + phase(phases.carrier) +
-                      "}}");
+                      ",\"phases\":{\"modulator\":" + phase(phases.modulator) +
+                      ",\"carrier\":" + phase(phases.carrier) + "}}");
 }
 
 }  // extern "C"

@@ -222,9 +222,7 @@ void WebBackend::useDirectory(const std::string& hostDirectory) {
 
 static_assert(sizeof(EffectRecord) == kFieldCount * sizeof(int16_t), "the page reads records as int16_t fields");
 
-bool WebBackend::offeredBank(EffectRecord* table) {
-    return sfxHostOfferedBank(reinterpret_cast<int16_t*>(table));
-}
+bool WebBackend::offeredBank(EffectRecord* table) { return sfxHostOfferedBank(reinterpret_cast<int16_t*>(table)); }
 
 int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
     // Emscripten starts with a umask of 0777, under which every saved bank

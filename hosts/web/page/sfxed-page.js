@@ -105,6 +105,8 @@
   let waiter = null;      // the program's wake-up while it waits
   let waiterTimer = 0;
   let inputWaits = 0;     // waits for input that found no input (tests)
+  let chipBatches = 0;    // batches of register writes handed to the chip (tests)
+  let waitingForInput = false;  // the program waits for input now (tests)
   const immediate = new MessageChannel();
   let immediateCall = null;
   immediate.port1.onmessage = function () {
@@ -115,6 +117,7 @@
 
   function wakeProgram() {
     if (!waiter) return;
+    waitingForInput = false;
     const wake = waiter;
     waiter = null;
     clearTimeout(waiterTimer);
@@ -254,19 +257,24 @@
   function offerBank(records, index) {
     offer = { records: records, index: index === undefined ? null : index };
     wakeProgram();
+    updateControls();
   }
   // The bank the editor will hold once it has taken what waits for it.
   function pendingRecords() {
     return (offer ? offer.records : liveRecords()).slice();
   }
 
+  // (The program is held at a wait whenever the page's code runs, so the
+  // bank can be looked at any time.)
   function undo() {
     if (!running) return say('Undo works while the editor runs.', true);
+    lookAtBank();
     const from = offer && offer.index !== null ? offer.index : at;
     if (from > 0) offerBank(steps[from - 1], from - 1);
   }
   function redo() {
     if (!running) return say('Redo works while the editor runs.', true);
+    lookAtBank();
     const from = offer && offer.index !== null ? offer.index : at;
     if (from + 1 < steps.length) offerBank(steps[from + 1], from + 1);
   }
@@ -289,6 +297,7 @@
     waitForEvent: function (timeoutMs, forInput, wake) {
       if (forInput) lookAtBank();
       if (forInput && events.length === 0) inputWaits++;
+      waitingForInput = !!forInput;
       waiter = wake;
       if (events.length > 0) {
         wakeProgram();
@@ -302,7 +311,10 @@
       framesShown++;
       if (!firstFrameAt) firstFrameAt = performance.now();
     },
-    chipWrites: function (pairs) { chip.write(pairs); },
+    chipWrites: function (pairs) {
+      chipBatches++;
+      chip.write(pairs);
+    },
     chipGains: function (left, right) { chip.gains(left, right); },
     keepDrive: function (done) {
       // A save: the bank in the editor is what its file holds now.
@@ -316,8 +328,9 @@
     consoleLine: function (text) { say(text, true); },
     bankName: function (name) {
       document.title = name ? 'sfxed - ' + name : 'sfxed';
-      // A bank opened: what its file holds is the bank that is saved.
-      recleanAtNextLook = true;
+      // A bank opened: what its file holds is the bank that is saved (the
+      // one of the start-up is the first step of Undo already).
+      if (steps.length > 0) recleanAtNextLook = true;
     },
     takeOfferedBank: function () {
       if (!offer) return null;
@@ -325,6 +338,7 @@
       const taken = offer;
       offer = null;
       if (taken.index !== null) at = taken.index;
+      updateControls();
       return taken.records;
     },
     ended: function (status) {
@@ -1047,7 +1061,7 @@
   // moment after each change.
   const picture = $('picture');
   const pictureContext = picture.getContext('2d');
-  let pictureTimer = 0, pictureAsked = null, pictureDrawn = null;
+  let pictureTimer = 0, pictureAsked = null, pictureDrawn = null, picturesDrawn = 0;
   function bankChanged() {
     updateControls();
     clearTimeout(pictureTimer);
@@ -1070,6 +1084,7 @@
       pictureAsked = null;
     }
     pictureDrawn = key;
+    picturesDrawn++;
     $('effect-title').textContent = 'Effect ' + bank.effect + ' of ' + bank.name + (p.heard ? '' : ' (silent)');
     paintPicture(p);
   }
@@ -1314,15 +1329,18 @@
   // What the tests and benchmarks of bench/ and tests/web read.
   window.sfxedPage = {
     state: function () {
+      if (running) lookAtBank();
       const from = offer && offer.index !== null ? offer.index : at;
       return {
-        running: running, loaded: !!loaded, inputWaits: inputWaits, queued: events.length,
+        running: running, loaded: !!loaded, inputWaits: inputWaits,
+        waitingForInput: !!waiter && waitingForInput && events.length === 0, queued: events.length,
         framesShown: framesShown, audio: chip.context ? chip.context.state : 'none', resumeMs: chip.resumedMs,
         firstFrameMs: firstFrameAt ? firstFrameAt - startClickAt : -1,
         overlay: overlay.classList.contains('hidden') ? '' : overlayText.textContent,
         message: messageLine.textContent, messageLines: Array.from(messageList.children, function (li) { return li.textContent; }),
         emulator: emulator, title: document.title, unsaved: bankUnsaved(), offered: !!offer,
-        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), pictureDrawn: pictureDrawn,
+        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn, chipBatches: chipBatches,
+        pictureCss: picture.getBoundingClientRect().width, innerHeight: window.innerHeight,
         canvasCss: [canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top,
           canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height],
       };
