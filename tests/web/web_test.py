@@ -148,7 +148,9 @@ class Page:
         # idle page's waits are long, so their count alone says little).
         def idle():
             s = self.state()
-            return (not s['running']) or (s['queued'] == 0 and s['waitingForInput'] and s['inputWaits'] >= before + 1)
+            # (A page of before waitingForInput: three waits more.)
+            waiting = s.get('waitingForInput', s['inputWaits'] >= before + 3)
+            return (not s['running']) or (s['queued'] == 0 and waiting and s['inputWaits'] >= before + 1)
         self.b.wait_for(idle, 'the editor to take the input')
         time.sleep(0.05)
 
