@@ -1,7 +1,7 @@
 // The WAV writer of builds without libsndfile: its files are the ones
 // libsndfile writes (what sfxtool wav uses), and libsndfile reads them back
 // to the same samples.
-#include "tools/sfxtool/export/wav_file.h"
+#include "tools/sfxtool/render/wav_file.h"
 
 #include <gtest/gtest.h>
 

@@ -80,15 +80,17 @@ set_property(TARGET sfxed APPEND PROPERTY LINK_DEPENDS ${WEB_HOST_LIBRARY})
 
 # ------------------------------------------------------------- the tools
 # The bank library, the DOS name rules and sfxtool's sound design, renders
-# and exports, for the page's worker (hosts/web/page_tools.cpp).
+# and exports, for the page's worker (tools/sfxtool/web/page_tools.cpp).
 set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
 file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
-add_executable(sfxtools hosts/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
+file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
+add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
   opl/opl_emulator.cpp opl/envelope.cpp opl/voice.cpp
   ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
   ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
   ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp
-  ${SFXTOOL}/export/dro_vgm.cpp ${SFXTOOL}/export/sbi.cpp ${SFXTOOL}/export/header.cpp ${SFXTOOL}/export/wav_file.cpp
+  ${SFXTOOL}/export/dro_vgm.cpp ${SFXTOOL}/export/header.cpp
+  ${WEB_INSTRUMENT_SOURCES} ${SFXTOOL}/render/wav_file.cpp
   ${SFXTOOL}/picture/plot_numbers.cpp)
 set_target_properties(sfxtools PROPERTIES SUFFIX ".js")
 target_include_directories(sfxtools PRIVATE ${CMAKE_SOURCE_DIR})

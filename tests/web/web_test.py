@@ -425,7 +425,8 @@ class WebPage(unittest.TestCase):
         p.b.js('window.asked = 0; window.confirm = () => { window.asked++; return true; };')
         for what in ('cut data', 'data inflating to megabytes'):
             with self.subTest('into the running editor: ' + what):
-                p.b.js('location.hash = arguments[0];', bad[what])
+                # (The message of the case before is cleared first.)
+                p.b.js('document.getElementById("message").textContent = ""; location.hash = arguments[0];', bad[what])
                 p.b.wait_for(lambda: 'This share link is damaged' in p.state()['message'], 'the message')
                 self.assertTrue(p.state()['running'])
                 self.assertEqual(p.b.js('return window.asked'), 0)

@@ -4,7 +4,7 @@
 // changes of the bank, and the sound tools. The program itself is
 // sfxed.js/sfxed.wasm; it calls the page through hosts/web/web_host.js. The
 // rules of banks, DOS names and every sound tool are the C++ code's, asked
-// through the tools' worker (sfxtools-worker.js, hosts/web/page_tools.cpp).
+// through the tools' worker (sfxtools-worker.js, tools/sfxtool/web/page_tools.cpp).
 'use strict';
 
 (function () {

@@ -1,6 +1,6 @@
 // The page's tools in a worker of their own: sfxtools.js/.wasm (the bank
 // library, the DOS name rules and sfxtool's sound design, renders and
-// exports, hosts/web/page_tools.cpp), so that a render never holds up the
+// exports, tools/sfxtool/web/page_tools.cpp), so that a render never holds up the
 // editor. The page posts { id, call, args } and gets { id, result } or
 // { id, error } back.
 'use strict';

@@ -1,4 +1,4 @@
-#include "tools/sfxtool/export/wav_file.h"
+#include "tools/sfxtool/render/wav_file.h"
 
 namespace {
 void put16(std::string& s, uint32_t v) {

@@ -22,6 +22,8 @@
 #include "bank/bank.h"
 #include "bank/play_writes.h"
 #include "dos/dos_names.h"
+#include "instruments/effect_instrument.h"
+#include "instruments/formats.h"
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/design/field_ranges.h"
@@ -29,8 +31,7 @@
 #include "tools/sfxtool/design/slot_effects.h"
 #include "tools/sfxtool/export/dro_vgm.h"
 #include "tools/sfxtool/export/header.h"
-#include "tools/sfxtool/export/sbi.h"
-#include "tools/sfxtool/export/wav_file.h"
+#include "tools/sfxtool/render/wav_file.h"
 #include "tools/sfxtool/picture/plot_numbers.h"
 #include "tools/sfxtool/render/render.h"
 
@@ -385,7 +386,10 @@ EMSCRIPTEN_KEEPALIVE int toolsVgm(const int16_t* records, int n, const char* ban
 
 // sfxtool sbi export BANK n OUT.sbi.
 EMSCRIPTEN_KEEPALIVE int toolsSbi(const int16_t* records, int n, const char* bankName) {
-    return bytesAnswer(sbiOfEffect(bankOfRecords(records)[n], sbiDefaultName(bankName, n)));
+    // The name sbi export gives it without --name: "BANK effect N", cut to
+    // the 31 characters the name field holds.
+    const std::string name = (std::string(bankName) + " effect " + std::to_string(n)).substr(0, 31);
+    return bytesAnswer(sbiFile(instrumentOfEffect(bankOfRecords(records)[n], name)));
 }
 
 // sfxtool header BANK OUT.h.
