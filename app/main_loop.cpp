@@ -60,12 +60,26 @@ void handleClick() {
     repeatPause();
 }
 
+// A bank the host hands in while the main screen waits (the web page's
+// undo and sound tools) replaces the bank in the editor, the current effect
+// and the file name staying, and the panel shows it as after a click. No
+// other machine hands one in, so the editor runs as on DOS there.
+void takeOfferedBank() {
+    EffectRecord offered[kEffectCount];
+    if (!hostOfferedBank(offered)) return;
+    for (int n = 0; n < kEffectCount; ++n) EffectTable[n] = offered[n];
+    mouseService(kMouseHide);
+    drawPanel();
+    mouseService(kMouseShow);
+}
+
 }  // namespace
 
 void mainLoop() {
     for (;;) {
         int16_t code;
         do {
+            takeOfferedBank();
             code = pollInput();
         } while (code == kInputNone);
         if (code == kInputRightButton) {

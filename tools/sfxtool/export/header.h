@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
 #include "opl/opl_write.h"
 
 struct HeaderEffect {
@@ -16,9 +17,10 @@ struct HeaderEffect {
 // The 26 effects of a bank as a header (and sfxtool asm) holds them.
 struct Bank;
 std::vector<HeaderEffect> headerEffects(const Bank& bank);
-// What header and asm share: the bank at bankPath read, and the text of
-// its effects under the identifier (name, or the bank's) written to out;
-// the exit status, 2 for a name that cannot name the tables.
+// What the commands header and asm share (header_command.cpp): the bank at
+// bankPath read, and the text of its effects under the identifier (name,
+// or the bank's) written to out; the exit status, 2 for a name that cannot
+// name the tables.
 using TablesText = std::function<std::string(const std::string& ident, const std::string& bankName,
                                              const std::vector<HeaderEffect>& effects)>;
 int writeTables(const std::string& command, const std::string& named, const std::string& bankPath,
@@ -37,3 +39,8 @@ std::string whyNotTableName(const std::string& text);
 // "my bank.SFX" my_bank; one that cannot name a table gets sfx_ in front
 // ("1.SFX" sfx_1, "CLASS.SFX" sfx_class).
 std::string tableNameForBank(const std::string& bankFileName);
+
+// What sfxtool header writes of a bank, and the web page offers: every
+// effect's writes, the table named ident, or after the bank's file name
+// (tableNameForBank) when ident is empty.
+std::string bankHeader(const Bank& bank, const std::string& bankName, const std::string& ident, bool asPlayed);
