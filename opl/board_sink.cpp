@@ -38,18 +38,20 @@ std::vector<OplWrite> keyOffWrites(const std::array<uint8_t, 256>& registers, bo
     return writes;
 }
 
-std::unique_ptr<BoardSink> BoardSink::open(const std::string& path, const BoardProtocol& protocol, std::string* error) {
+std::unique_ptr<BoardSink> BoardSink::open(const std::string& path, const BoardProtocol& protocol, std::string* error,
+                                           std::chrono::milliseconds stallLimit) {
     auto port = std::make_unique<SerialPort>();
     std::string why;
     if (!port->open(path, protocol.baudRate, &why)) {
         *error = path + ": " + why;
         return nullptr;
     }
-    return std::unique_ptr<BoardSink>(new BoardSink(path, protocol, std::move(port)));
+    return std::unique_ptr<BoardSink>(new BoardSink(path, protocol, std::move(port), stallLimit));
 }
 
-BoardSink::BoardSink(std::string portPath, const BoardProtocol& boardProtocol, std::unique_ptr<SerialPort> opened)
-    : path(std::move(portPath)), protocol(boardProtocol), port(std::move(opened)) {
+BoardSink::BoardSink(std::string portPath, const BoardProtocol& boardProtocol, std::unique_ptr<SerialPort> opened,
+                     std::chrono::milliseconds stall)
+    : path(std::move(portPath)), protocol(boardProtocol), port(std::move(opened)), stallLimit(stall) {
     writer = std::thread([this] { run(); });
 }
 
@@ -74,14 +76,24 @@ void BoardSink::write(OplWrite w) {
     wake.notify_one();
 }
 
+void BoardSink::fallBehind(const std::string& reason) {
+    std::lock_guard<std::mutex> g(lock);
+    if (isLost || behind || finishing) return;
+    behind = true;
+    lostReason = reason;
+    queue.clear();
+}
+
 void BoardSink::run() {
     const auto stop = [this] {
         std::lock_guard<std::mutex> g(lock);
         return abandon;
     };
+    // Writes wait while the port takes nothing: the board has stopped.
+    const auto stalled = [this] { fallBehind("it has stopped taking the writes"); };
     std::string reason;
     const std::vector<uint8_t> start = protocol.start();
-    SerialPort::Sent sent = port->writeAll(start.data(), start.size(), stop, &reason);
+    SerialPort::Sent sent = port->writeAll(start.data(), start.size(), stop, &reason, stallLimit, stalled);
     if (sent == SerialPort::Sent::lost) return loseBoard(reason);
     if (sent == SerialPort::Sent::stopped) return;
     std::vector<OplWrite> batch;
@@ -102,7 +114,7 @@ void BoardSink::run() {
         }
         bytes.clear();
         protocol.encode(batch.data(), batch.size(), &bytes);
-        sent = port->writeAll(bytes.data(), bytes.size(), stop, &reason);
+        sent = port->writeAll(bytes.data(), bytes.size(), stop, &reason, stallLimit, stalled);
         if (sent == SerialPort::Sent::lost) return loseBoard(reason);
         if (sent == SerialPort::Sent::stopped) return;
         std::lock_guard<std::mutex> g(lock);

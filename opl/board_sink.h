@@ -14,12 +14,15 @@
 // program: a real chip goes on sounding after the program has ended.
 //
 // The board is lost when the port fails (unplugged: an I/O error, a
-// hang-up), and when it falls more than kQueueBound writes behind: then the
-// queue is full, the program is told through lost() and nothing more is
-// written to the board but the keying off at the end.
+// hang-up), and when it falls behind: more than kQueueBound writes wait (the
+// queue is full), or the port has taken nothing for kStallLimit while
+// writes wait (a board that has stopped reading). Then the program is told
+// through lost(), and nothing more is written to the board but what it was
+// given already and the keying off at the end.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +62,8 @@ class BoardSink : public OplSink {
 public:
     // Opens the board at path and sends its reset; nullptr and *error
     // ("PATH: no such file") when the port cannot be had.
-    static std::unique_ptr<BoardSink> open(const std::string& path, const BoardProtocol& protocol, std::string* error);
+    static std::unique_ptr<BoardSink> open(const std::string& path, const BoardProtocol& protocol, std::string* error,
+                                           std::chrono::milliseconds stallLimit = kStallLimit);
     ~BoardSink() override;
 
     void write(OplWrite w) override;
@@ -72,17 +76,23 @@ public:
     // How many writes the queue may hold: over a second of the 3-byte
     // protocol at 115200 baud, far more than the editor makes in that time.
     static constexpr size_t kQueueBound = 4096;
+    // A working board takes bytes all the time, even the slowest; one that
+    // has taken none for this long with writes waiting has stopped.
+    static constexpr std::chrono::milliseconds kStallLimit{3000};
     // Writes waiting to go to the port (benchmarks, tests).
     size_t waiting() const;
 
 private:
-    BoardSink(std::string path, const BoardProtocol& protocol, std::unique_ptr<SerialPort> port);
+    BoardSink(std::string path, const BoardProtocol& protocol, std::unique_ptr<SerialPort> port,
+              std::chrono::milliseconds stallLimit);
+    void fallBehind(const std::string& reason);
     void run();
     void loseBoard(const std::string& reason);
 
     const std::string path;
     const BoardProtocol& protocol;
     std::unique_ptr<SerialPort> port;
+    const std::chrono::milliseconds stallLimit;
     std::array<uint8_t, 256> registers{};  // as the program last wrote them
 
     mutable std::mutex lock;

@@ -93,12 +93,16 @@ bool SerialPort::open(const std::string& path, int baudRate, std::string* error)
 }
 
 SerialPort::Sent SerialPort::writeAll(const uint8_t* bytes, size_t count, const std::function<bool()>& stop,
-                                      std::string* reason) {
+                                      std::string* reason, std::chrono::milliseconds stallLimit,
+                                      const std::function<void()>& stalled) {
     size_t done = 0;
+    auto lastTaken = std::chrono::steady_clock::now();
+    bool toldStalled = false;
     while (done < count) {
         ssize_t n = ::write(fd, bytes + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            lastTaken = std::chrono::steady_clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -109,6 +113,10 @@ SerialPort::Sent SerialPort::writeAll(const uint8_t* bytes, size_t count, const 
         // The port's buffer is full: the board reads more slowly than this
         // side writes.
         if (stop && stop()) return Sent::stopped;
+        if (stalled && !toldStalled && std::chrono::steady_clock::now() - lastTaken > stallLimit) {
+            toldStalled = true;
+            stalled();
+        }
         pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, kWaitSliceMs) < 0 && errno != EINTR) {
             *reason = portErrorText(errno);

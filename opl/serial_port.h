@@ -28,8 +28,11 @@ public:
     // Writes the bytes in order, waiting while the port's buffer is full:
     // until they are all out, the port is lost (the board unplugged, the
     // other end closed: *reason), or stop() says so, which is asked at least
-    // every kWaitSliceMs.
-    Sent writeAll(const uint8_t* bytes, size_t count, const std::function<bool()>& stop, std::string* reason);
+    // every kWaitSliceMs. When the port has taken nothing for stallLimit,
+    // stalled() is called, once, and the writing goes on.
+    Sent writeAll(const uint8_t* bytes, size_t count, const std::function<bool()>& stop, std::string* reason,
+                  std::chrono::milliseconds stallLimit = std::chrono::milliseconds::max(),
+                  const std::function<void()>& stalled = {});
     // Whether the other end has gone, without writing (a writer with nothing
     // to write looks now and then).
     bool hungUp(std::string* reason);

@@ -262,13 +262,15 @@ TEST_P(BoardSinkTest, AnUnpluggedBoardIsNoticedAtTheNextWriteAndTheEmulatorGoesO
 TEST_P(BoardSinkTest, ABoardThatReadsSlowlyNeverHoldsTheEditorAndGetsEveryWriteInOrder) {
     ScratchDir dir;
     SimulatedBoard board(GetParam().firmware);
-    // The board has stopped reading, and the port is full before the sink
-    // opens: everything the editor writes waits in the sink's queue.
+    // The board takes nothing from before the sink opens: everything the
+    // editor writes waits in the sink's queue.
     board.stopReading();
-    board.fillPort();
-    std::unique_ptr<OplSink> sink = open(board);
-    ASSERT_TRUE(sink);
-    auto& boardSink = static_cast<BoardSink&>(*sink);
+    // However long the run takes on a loaded machine, the board does not
+    // count as stopped meanwhile.
+    std::string error;
+    std::unique_ptr<BoardSink> sink = BoardSink::open(board.path(), GetParam().protocol, &error, std::chrono::hours(1));
+    ASSERT_TRUE(sink) << error;
+    BoardSink& boardSink = *sink;
     // If a write waited for the board, the run would not end while the
     // board reads nothing; it starts reading by itself only after a limit
     // that only a hang reaches.
@@ -288,7 +290,7 @@ TEST_P(BoardSinkTest, ABoardThatReadsSlowlyNeverHoldsTheEditorAndGetsEveryWriteI
     EXPECT_FALSE(watchdogFired) << "a write waited for the board";
     const std::vector<OplWrite> log = chipWrites(run);
     ASSERT_EQ(log.size(), 15u + 5 * (15u + 135u));
-    EXPECT_GT(boardSink.waiting(), 0u) << "the board took everything: the queue was not tried";
+    EXPECT_EQ(boardSink.waiting(), log.size());
     std::string reason;
     EXPECT_FALSE(sink->lost(&reason)) << reason;
     board.startReading();
@@ -300,17 +302,16 @@ TEST_P(BoardSinkTest, ABoardThatReadsSlowlyNeverHoldsTheEditorAndGetsEveryWriteI
 
 TEST_P(BoardSinkTest, ABoardThatFallsTooFarBehindIsLostAndKeyedOffAtTheEnd) {
     SimulatedBoard board(GetParam().firmware);
-    std::unique_ptr<OplSink> sink = open(board);
-    ASSERT_TRUE(sink);
+    std::string error;
+    std::unique_ptr<BoardSink> sink = BoardSink::open(board.path(), GetParam().protocol, &error, std::chrono::hours(1));
+    ASSERT_TRUE(sink) << error;
     // Channel 0 keyed on and a thousand writes reach the board; then it
-    // stops reading with its port full, and more writes come than the
-    // queue holds.
+    // stops reading, and more writes come than the queue holds.
     std::vector<OplWrite> reached = {{0xB0, 0x31}};
     for (int i = 0; i < 1000; ++i) reached.push_back({0xA8, static_cast<uint8_t>(i)});
     for (const OplWrite& w : reached) sink->write(w);
     ASSERT_TRUE(board.waitForWrites(startWrites() + reached.size()));
     board.stopReading();
-    board.fillPort();
     // The writer holds one batch for the port; the queue fills behind it.
     std::vector<OplWrite> queued;
     const size_t limit = BoardSink::kQueueBound + GetParam().protocol.batchLimit + 1;
@@ -338,6 +339,31 @@ TEST_P(BoardSinkTest, ABoardThatFallsTooFarBehindIsLostAndKeyedOffAtTheEnd) {
     reached.insert(reached.end(), queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(held));
     EXPECT_EQ(std::vector<OplWrite>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(reached.size())), reached);
     for (size_t i = 0; i < keysOff.size(); ++i) EXPECT_EQ(got[reached.size() + i].reg, keysOff[i].reg) << i;
+    EXPECT_TRUE(board.keyedOnChannels().empty());
+}
+
+TEST_P(BoardSinkTest, ABoardThatHasStoppedReadingIsLostAndKeyedOffAtTheEnd) {
+    SimulatedBoard board(GetParam().firmware);
+    board.stopReading();
+    std::string error;
+    std::unique_ptr<BoardSink> sink =
+        BoardSink::open(board.path(), GetParam().protocol, &error, std::chrono::milliseconds(100));
+    ASSERT_TRUE(sink) << error;
+    sink->write({0xB0, 0x31});
+    std::string reason;
+    for (int i = 0; i < 60000 && !sink->lost(&reason); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(reason, "it has stopped taking the writes");
+    sink->write({0xA0, 0x44});  // no longer for the board
+    board.startReading();
+    sink->finish();
+    EXPECT_TRUE(board.waitUntilIdle());
+    // The reset it was given, then every channel keyed off; what waited
+    // for it then is dropped.
+    const std::vector<Event> events = board.events();
+    std::array<uint8_t, 256> registers{};
+    registers[0xB0] = 0x31;
+    registers[0xA0] = 0x44;
+    EXPECT_EQ(firstBankWrites(events, afterStart(events)), keyOffWrites(registers, true));
     EXPECT_TRUE(board.keyedOnChannels().empty());
 }
 

@@ -101,6 +101,7 @@ void SdlBackend::sinkLost(const std::string& reason) {
     // The emulator has the chip's state by now; the program goes on with it.
     std::fprintf(stderr, "sfxed: %s is lost (%s); playing on %s\n", otherSink->primarySink().describe().c_str(),
                  reason.c_str(), desktopSound->describe().c_str());
+    showTitle();
     if (!soundOpened) return;  // it opens with the first picture
     std::vector<std::string> warnings;
     desktopSound->open(&warnings);
@@ -235,12 +236,8 @@ void SdlBackend::drawBorder() {
         if (r.w > 0 && r.h > 0) SDL_FillRect(windowSurface, &r, SDL_MapRGB(windowSurface->format, 0, 0, 0));
 }
 
-void SdlBackend::refreshWindow() {
+void SdlBackend::showTitle() {
     if (window == nullptr) return;
-    uint64_t now = SDL_GetTicks64();
-    if (now - lastRefreshMs < kFrameMs) return;
-    lastRefreshMs = now;
-
     std::string title = bankName.empty() ? "sfxed" : "sfxed - " + bankName;
     // Which chip plays, when it is not the emulator alone.
     if (otherSink && otherSink->primaryPlays()) title += " - playing on " + otherSink->describe();
@@ -248,6 +245,15 @@ void SdlBackend::refreshWindow() {
         SDL_SetWindowTitle(window, title.c_str());
         shownTitle = title;
     }
+}
+
+void SdlBackend::refreshWindow() {
+    if (window == nullptr) return;
+    uint64_t now = SDL_GetTicks64();
+    if (now - lastRefreshMs < kFrameMs) return;
+    lastRefreshMs = now;
+
+    showTitle();
 
     // The desktop's pointer shows where the program's arrow does not: over
     // the border.

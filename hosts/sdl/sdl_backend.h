@@ -75,6 +75,9 @@ private:
     // Puts the screen on the window when it changed, at most once a frame:
     // what changed, or all of it after a resize.
     void refreshWindow();
+    // The title: the bank's name, and the chip that plays when it is not
+    // the emulator alone.
+    void showTitle();
     void drawBorder();
     void scaleArea(const ScreenArea& area, SDL_Surface* target, int originX, int originY);
     void openSoundAfterFirstFrame();

@@ -29,8 +29,6 @@ constexpr uint8_t kHaen = 0x08, kSeqop = 0x20;
 // What waitUntilIdle() sends after the program's bytes: no firmware takes
 // it for anything (no marker, no frame).
 constexpr uint8_t kIdleMark[8] = {0x7F, 'S', 'F', 'X', 'E', 'D', 0x7F, 0x7F};
-// A byte no firmware takes for anything (no marker, no frame).
-constexpr uint8_t kFiller = 0x7E;
 // Port A's lines.
 constexpr uint8_t kIcLine = 0x01, kA0Line = 0x02, kA1Line = 0x04, kStrobeLines = 0x18;
 
@@ -41,6 +39,10 @@ SimulatedBoard::SimulatedBoard(Firmware kind) : firmware(kind) {
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("no pseudo-terminal");
     portPath = name;
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // A program started meanwhile must not hold the board's end open: it
+    // could not be unplugged.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     // After power-on every pin of the expander is an input.
     expander[kIoDirA] = expander[kIoDirB] = 0xFF;
     reader = std::thread([this] { run(); });
@@ -188,6 +190,12 @@ void SimulatedBoard::chipReset() {
     changed.notify_all();
 }
 
+termios SimulatedBoard::portSettings() const {
+    termios tio{};
+    tcgetattr(slave, &tio);
+    return tio;
+}
+
 std::vector<SimulatedBoard::Event> SimulatedBoard::events() const {
     std::lock_guard<std::mutex> g(lock);
     return decoded;
@@ -216,8 +224,18 @@ std::vector<int> SimulatedBoard::keyedOnChannels() const {
     return on;
 }
 
-void SimulatedBoard::stopReading() { readingOn = false; }
-void SimulatedBoard::startReading() { readingOn = true; }
+// As XOFF does, or a board that holds its side of the flow control: the
+// terminal stops taking what is written to it (a writer that does not wait
+// gets EAGAIN at once), whatever room it has.
+void SimulatedBoard::stopReading() {
+    tcflow(slave, TCOOFF);
+    readingOn = false;
+}
+
+void SimulatedBoard::startReading() {
+    readingOn = true;
+    tcflow(slave, TCOON);
+}
 
 void SimulatedBoard::unplug() {
     quit = true;
@@ -225,20 +243,6 @@ void SimulatedBoard::unplug() {
     unplugged = true;
     ::close(master);
     master = -1;
-}
-
-void SimulatedBoard::fillPort() {
-    const int flags = fcntl(slave, F_GETFL);
-    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
-    const std::vector<uint8_t> filler(512, kFiller);
-    // The terminal passes its bytes on in the background, which may make
-    // room again: it is full once no room has come for a while.
-    for (;;) {
-        while (::write(slave, filler.data(), filler.size()) > 0) {}
-        pollfd p{slave, POLLOUT, 0};
-        if (poll(&p, 1, 200) <= 0) break;
-    }
-    fcntl(slave, F_SETFL, flags);
 }
 
 bool SimulatedBoard::waitUntilIdle(std::chrono::seconds limit) const {

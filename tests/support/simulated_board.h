@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <termios.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +43,9 @@ public:
     SimulatedBoard(const SimulatedBoard&) = delete;
     SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
-    // The port the program opens.
+    // The port the program opens, and how it has set the port up.
     const std::string& path() const { return portPath; }
+    termios portSettings() const;
 
     // What reached the chip, in order: a reset of the chip, or a write to a
     // register of the first bank (0x000-0x0FF) or the second (0x100-0x1FF);
@@ -66,18 +68,14 @@ public:
     // The channels of the first bank keyed on now.
     std::vector<int> keyedOnChannels() const;
 
-    // A board that reads slowly: stopped, the port's buffer fills and the
-    // program's side must wait or queue; started again, it reads on. An
-    // unplugged board: its end is closed, as when the USB cable is pulled.
+    // A board that reads slowly: stopped, its port takes nothing more (as
+    // under flow control) and the program's side must wait or queue;
+    // started again, it reads on. An unplugged board: its end is closed, as
+    // when the USB cable is pulled.
     void stopReading();
     void startReading();
     bool reading() const { return readingOn.load(); }
     void unplug();
-    // Fills the port's buffer with bytes no firmware takes for anything, as
-    // far as it holds them: a board that has stopped reading and has
-    // everything the port can hold waiting for it. Only while nothing else
-    // writes to the port (its bytes would come in between).
-    void fillPort();
     // Waits until the reader has read and decoded everything sent to the
     // port so far (a limit only a hang reaches): once the program's side has
     // finished, everything it sent has reached the chip.
