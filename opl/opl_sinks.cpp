@@ -4,19 +4,13 @@
 #include <cctype>
 
 #include "opl/opl_emulator.h"
-#include "opl/recording_sink.h"
-#include "opl/retrowave_sink.h"
-#include "opl/serial_board_sink.h"
+
+// Each sink's maker, in the sink's own file.
+#define SINK(kind, maker, argument, what) std::unique_ptr<OplSink> maker(const std::string&, std::string*);
+#include "opl/sink_list.inc"
+#undef SINK
 
 namespace {
-
-std::unique_ptr<OplSink> makeRecordingSink(const std::string& file, std::string* error) {
-    if (file.empty()) {
-        *error = "record: needs a file name";
-        return nullptr;
-    }
-    return std::make_unique<RecordingSink>(file);
-}
 
 struct SinkKind {
     const char* kind;

@@ -1,6 +1,7 @@
 #include "opl/recording_sink.h"
 
 #include <cstdio>
+#include <memory>
 
 std::string writesAsText(const std::vector<OplWrite>& writes) {
     std::string text;
@@ -23,3 +24,11 @@ void RecordingSink::finish() {
 }
 
 std::string RecordingSink::describe() const { return path.empty() ? "a recording" : "a recording into " + path; }
+
+std::unique_ptr<OplSink> makeRecordingSink(const std::string& file, std::string* error) {
+    if (file.empty()) {
+        *error = "record: needs a file name";
+        return nullptr;
+    }
+    return std::make_unique<RecordingSink>(file);
+}

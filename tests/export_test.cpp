@@ -17,6 +17,7 @@
 #include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "sound/effect_table.h"
+#include "support/bank_test.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"
 
@@ -159,20 +160,8 @@ double powerAt(const std::vector<float>& x, int rate, double hz, double from, do
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-class Export : public ::testing::Test {
+class Export : public BankTest {
 protected:
-    void SetUp() override {
-        useBackend(&machine);
-        useDriveAt(dir.path());
-    }
-    // Saves the table as the editor would after start-up and the edits.
-    std::string bank(
-        const std::string& name, const std::function<void()>& edit = [] {}) {
-        initEffectTable();
-        edit();
-        EXPECT_TRUE(saveBank(name));
-        return dir.file(name);
-    }
     AudioClip clip(const std::string& path) {
         AudioClip c;
         std::string error;
@@ -185,8 +174,6 @@ protected:
         EXPECT_EQ(runSfxtool(args, &out, &err), status) << args << "\n" << err;
         return err;
     }
-    HeadlessBackend machine;
-    ScratchDir dir;
 };
 
 // Sets every field of record n from a seed, within the valid ranges, with
@@ -690,15 +677,8 @@ TEST_F(Export, SbiExportThenImportGivesBackTheEffect) {
         tool("sbi import " + dir.file("i.sbi") + " " + b + " " + std::to_string((n + 3) % 26));
     }
     ASSERT_TRUE(loadBank("B.SFX"));
-    for (int n = 0; n < 26; ++n) {
-        SCOPED_TRACE(n);
-        EffectRecord expected = source[n];
-        const EffectRecord& kept = target[(n + 3) % 26];
-        expected.frequencyNumber = kept.frequencyNumber;
-        expected.octave = kept.octave;
-        expected.channel = kept.channel;
-        EXPECT_EQ(EffectTable[(n + 3) % 26], expected);
-    }
+    for (int n = 0; n < 26; ++n)
+        EXPECT_EQ(EffectTable[(n + 3) % 26], importedInto(source[n], target[(n + 3) % 26])) << n;
     // And the instrument written back out is the same file.
     tool("sbi export " + b + " 3 " + dir.file("back.sbi") + " --name 'A.SFX effect 0'");
     tool("sbi export " + a + " 0 " + dir.file("i.sbi"));

@@ -31,6 +31,8 @@ public:
     // The drive is the browser's storage: a save is done once the drive is
     // copied there.
     void useDirectory(const std::string& hostDirectory) override;
+    // The page's undo and sound tools hand the editor a bank.
+    bool offeredBank(EffectRecord* table) override;
 
 private:
     // PcMachine's host side.

@@ -16,6 +16,7 @@
 #include "tools/sfxtool/design/field_ranges.h"
 #include "tools/sfxtool/design/match.h"
 #include "tools/sfxtool/design/recipes.h"
+#include "tools/sfxtool/design/slot_effects.h"
 #include "tools/sfxtool/design/variation.h"
 
 namespace {
@@ -84,10 +85,7 @@ int runGenerate(GenerateOptions& o) {
     int n;
     OpenedBank bank;
     if (int status = prepare("generate", o, &n, &bank); status >= 0) return status;
-    EffectRecord r = drawRecipe(*recipe, o.seed);
-    // The channel is where the game plays the slot, not part of the sound.
-    const int16_t channel = bank.bank[n].channel;
-    if (channel >= 0 && channel <= 8) r.channel = channel;
+    EffectRecord r = generatedForSlot(*recipe, o.seed, bank.bank[n]);
     if (o.wavOption->count() > 0) {
         EffectSound sound;
         renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
@@ -131,17 +129,12 @@ int runMutate(MutateOptions& o) {
     }
     // The result stays within the fields' ranges, and a locked field stays
     // as it is: a locked field outside its range cannot be both.
-    EffectRecord from = bank.bank[n];
-    for (int k = 1; k <= kFieldCount; ++k) {
-        int v = effectField(from, k);
-        if (!locked[k - 1] || (v >= 0 && v <= fieldMaximum(k))) continue;
-        say(command, "effect " + std::to_string(n) + " of " + o.bank + ": " + kFieldNames[k - 1] + " is " +
-                         std::to_string(v) + ", not 0 to " + std::to_string(fieldMaximum(k)) +
-                         ", and it is locked; unlock it to bring it into range");
+    const std::string stuck = lockedOutOfRange(bank.bank[n], locked);
+    if (!stuck.empty()) {
+        say(command, "effect " + std::to_string(n) + " of " + o.bank + ": " + stuck);
         return 1;
     }
-    from = clampedRecord(from);
-    EffectRecord r = o.random ? randomRecord(from, locked, o.seed) : mutateRecord(from, o.amount, locked, o.seed);
+    EffectRecord r = variedEffect(bank.bank[n], o.random, o.amount, locked, o.seed);
     char what[160];
     if (o.random)
         std::snprintf(what, sizeof what, "random, seed %llu", static_cast<unsigned long long>(o.seed));

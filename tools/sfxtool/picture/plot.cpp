@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "host/host_file.h"
 #include "opl/opl_emulator.h"
@@ -19,12 +20,6 @@
 #include "tools/sfxtool/render/render.h"
 
 namespace {
-
-constexpr double kTopHz = 11000;  // the spectrograms' upper edge
-constexpr int kSpectrogramWindow = 1024;
-constexpr int kSpectrogramColumns = 600;
-constexpr double kSpectrogramFloorDb = -90;
-constexpr int kWaveColumns = 2000;
 
 // The colours of map 0.
 enum Colour { kBackground, kInk, kEnvelope, kModulatorColour, kCarrierColour, kWave, kSilent, kGrid, kColourCount };
@@ -142,32 +137,16 @@ PanelPlace placeOf(double x0, double x1, double y0, double y1, int width, int he
             yb};
 }
 
-struct Spectrogram {
-    int columns = 0, rows = 0;
-    std::vector<PLFLT> db;  // column-major: columns x rows
+// The spectrogram's numbers with the column pointers PLplot takes (PLFLT is
+// double in Debian's PLplot).
+static_assert(std::is_same_v<PLFLT, double>);
+struct Spectrogram : SpectrogramDb {
     std::vector<PLFLT*> pointers;
 };
 
 Spectrogram spectrogramOf(const MonoSound& sound) {
     Spectrogram s;
-    ShortTimeSpectrum stft(kSpectrogramWindow);
-    const size_t count = sound.samples.size();
-    s.columns = static_cast<int>(std::clamp<size_t>(count / 64, 1, kSpectrogramColumns));
-    s.rows = std::min(stft.bins(), static_cast<int>(kTopHz * kSpectrogramWindow / sound.rateHz) + 1);
-    s.db.assign(static_cast<size_t>(s.columns) * s.rows, kSpectrogramFloorDb);
-    std::vector<double> power;
-    double loudest = 0;
-    std::vector<double> all(s.db.size(), 0.0);
-    for (int c = 0; c < s.columns; ++c) {
-        long centre = static_cast<long>((c + 0.5) * static_cast<double>(count) / s.columns);
-        stft.power(sound.samples, centre - kSpectrogramWindow / 2, &power);
-        for (int r = 0; r < s.rows; ++r) {
-            all[static_cast<size_t>(c) * s.rows + r] = power[static_cast<size_t>(r)];
-            loudest = std::max(loudest, power[static_cast<size_t>(r)]);
-        }
-    }
-    for (size_t i = 0; i < all.size() && loudest > 0; ++i)
-        s.db[i] = std::max(kSpectrogramFloorDb, 10 * std::log10(std::max(all[i], 1e-30) / loudest));
+    static_cast<SpectrogramDb&>(s) = spectrogramDb(sound);
     for (int c = 0; c < s.columns; ++c) s.pointers.push_back(&s.db[static_cast<size_t>(c) * s.rows]);
     return s;
 }
@@ -241,13 +220,6 @@ void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colo
 
 }  // namespace
 
-std::vector<double> envelopeDb(const MonoSound& sound) {
-    const int block = std::max(1, static_cast<int>(std::lround(sound.rateHz * kEnvelopeBlock_ms / 1000)));
-    std::vector<double> db;
-    for (double level : blockLevels(sound.samples, block)) db.push_back(decibels(level, kEnvelopeFloorDb));
-    return db;
-}
-
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
                 std::string* error, std::vector<PanelPlace>* places) {
     EffectSound rendered;
@@ -271,27 +243,15 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     std::vector<PanelPlace> placed;
 
     // The waveform: the least and the largest sample of each column.
-    double peak = 1.0 / 32768;
-    for (float s : sound.samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
-    peak *= 1.1;
+    const WaveColumns wave = waveColumns(sound);
+    const double peak = wave.peak;
     pls.vpor(x0, x1, 0.73, 0.9);
     pls.wind(0, length_ms, -peak, peak);
     {
-        const size_t count = sound.samples.size();
-        const size_t columns = std::max<size_t>(1, std::min<size_t>(kWaveColumns, count));
-        std::vector<PLFLT> x, y;
-        std::vector<PLFLT> low;
-        for (size_t c = 0; c < columns && count > 0; ++c) {
-            size_t a = c * count / columns, b = std::max(a + 1, (c + 1) * count / columns);
-            auto [lo, hi] = std::minmax_element(sound.samples.begin() + static_cast<long>(a),
-                                                sound.samples.begin() + static_cast<long>(b));
-            x.push_back((a + b) * 0.5 * 1000.0 / sound.rateHz);
-            y.push_back(*hi);
-            low.push_back(*lo);
-        }
-        for (size_t c = x.size(); c-- > 0;) {
-            x.push_back(x[c]);
-            y.push_back(low[c]);
+        std::vector<PLFLT> x(wave.time_ms.begin(), wave.time_ms.end()), y(wave.high.begin(), wave.high.end());
+        for (size_t c = wave.time_ms.size(); c-- > 0;) {
+            x.push_back(wave.time_ms[c]);
+            y.push_back(wave.low[c]);
         }
         pls.col0(kWave);
         if (!x.empty()) pls.fill(static_cast<PLINT>(x.size()), x.data(), y.data());

@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/picture/plot_numbers.h"
 
 // Where a panel sits on the page: in pixels from the top left, and the
 // ranges of its axes.
@@ -15,12 +16,6 @@ struct PanelPlace {
     int left, top, right, bottom;   // pixels, inclusive
     double xFrom, xTo, yFrom, yTo;  // axis values at left/right and bottom/top
 };
-
-// The envelope of a render: RMS level of 5 ms blocks in dB of full scale,
-// not below kEnvelopeFloorDb.
-constexpr double kEnvelopeFloorDb = -90;
-constexpr double kEnvelopeBlock_ms = 5;
-std::vector<double> envelopeDb(const MonoSound& sound);
 
 // The page sizes in pixels (PNG) or points (SVG).
 constexpr int kPlotWidth = 1200, kPlotHeight = 960;
