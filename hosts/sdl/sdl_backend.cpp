@@ -1,7 +1,6 @@
-#include "hosts/sdl/sdl_backend.h"
-
 #include "hosts/common/host_pacing.h"
 #include "host/host_clock.h"
+#include "hosts/sdl/sdl_backend.h"
 
 #include <algorithm>
 #include <cstdio>
