@@ -125,24 +125,32 @@ namespace {
 
 // Does each piece on one of `workers` threads, doPiece(thread, n) giving
 // its result (false: it could not be done), and hands the results over in
-// order on this thread. stopWorkers is called when no more results are
-// wanted, for workers that may be slow to notice.
+// order on this thread. The pieces before the first that could not be done
+// are all handed over, none after it. stopWorkers is called when no more
+// results are wanted, for workers that may be slow to notice.
+//
+// Only this thread ends the work: a piece that fails is noted in its place,
+// and the hand-over stops when it comes to it. (A thread that stopped the
+// work itself could see the stop cleared by a hand-over that ended just
+// after, and the other threads then waited for good.)
 bool onThreads(const ParallelWork& w, int workers, int ahead,
                const std::function<bool(int thread, int n, std::string* result)>& doPiece,
                const std::function<void()>& stopWorkers) {
+    enum class Piece : char { waiting, done, failed };
     std::mutex lock;
     std::condition_variable changed;
     int next = 0, delivered = 0;
-    bool stop = false, failed = false;
+    int firstFailed = w.count;  // no piece after it is started
+    bool stop = false;
     std::vector<std::string> results(static_cast<size_t>(w.count));
-    std::vector<bool> ready(static_cast<size_t>(w.count), false);
+    std::vector<Piece> state(static_cast<size_t>(w.count), Piece::waiting);
     auto work = [&](int thread) {
         for (;;) {
             int n;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return stop || next >= w.count || next < delivered + ahead; });
-                if (stop || next >= w.count) return;
+                changed.wait(hold, [&] { return stop || next >= firstFailed || next < delivered + ahead; });
+                if (stop || next >= firstFailed) return;
                 n = next++;
             }
             std::string result;
@@ -151,10 +159,10 @@ bool onThreads(const ParallelWork& w, int workers, int ahead,
                 std::lock_guard<std::mutex> hold(lock);
                 if (done) {
                     results[static_cast<size_t>(n)] = std::move(result);
-                    ready[static_cast<size_t>(n)] = true;
-                } else if (!stop) {
-                    failed = stop = true;
+                } else {
+                    firstFailed = std::min(firstFailed, n);
                 }
+                state[static_cast<size_t>(n)] = done ? Piece::done : Piece::failed;
             }
             changed.notify_all();
             if (!done) return;
@@ -162,26 +170,29 @@ bool onThreads(const ParallelWork& w, int workers, int ahead,
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) threads.emplace_back(work, i);
-    for (int n = 0; n < w.count; ++n) {
+    bool failed = false, more = true;
+    for (int n = 0; n < w.count && more; ++n) {
         std::string result;
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return failed || ready[static_cast<size_t>(n)]; });
+            changed.wait(hold, [&] { return state[static_cast<size_t>(n)] != Piece::waiting; });
+            failed = state[static_cast<size_t>(n)] == Piece::failed;
             if (failed) break;
             result = std::move(results[static_cast<size_t>(n)]);
         }
-        const bool more = w.deliver(n, result);
+        more = w.deliver(n, result);
         {
             std::lock_guard<std::mutex> hold(lock);
             delivered = n + 1;
-            stop = !more;
         }
         changed.notify_all();
-        if (!more) {
-            stopWorkers();
-            break;
-        }
     }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    if (failed || !more) stopWorkers();
     for (std::thread& t : threads) t.join();
     return !failed;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <numbers>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "files/bank_file.h"
@@ -414,6 +415,39 @@ TEST_F(Export, OnEveryCoreProgressAndFailuresAreWhatOneCoreMakes) {
     }
     EXPECT_EQ(err[0], err[1]);
     EXPECT_EQ(lineCount(err[0]), 1) << err[0];
+}
+
+// A worker process of 'wav all' killed while the effects are rendered (by
+// the user, or by the system for want of memory) ends the command with
+// status 1 and the reason, never with a hang. Only MAME and Woody render in
+// worker processes.
+TEST_F(Export, AKilledWorkerEndsWavAllWithTheReason) {
+    std::string b = bank("KILL.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    for (const char* emulator : {"mame", "woody"}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(emulator) + " round " + std::to_string(round));
+            const std::string out = dir.file(std::string(emulator) + std::to_string(round));
+            SfxtoolProcess tool({"wav", b, "all", out, "--seconds", "60", "--emulator", emulator, "--jobs", "4"},
+                                dir.file("err"));
+            // Once the first file is there: while the effects are handed
+            // over, and the workers render the next ones.
+            std::vector<pid_t> workers;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    struct stat st;
+                    return stat((out + "/fx00.wav").c_str(), &st) == 0 &&
+                           (workers = childProcessesOf(tool.pid())).size() == 4;
+                },
+                60));
+            // A different worker each round: the first, one in the middle, the last.
+            kill(workers[static_cast<size_t>(round) * 3 / 2], SIGKILL);
+            EXPECT_EQ(tool.wait(120), 1) << "-1 is a hang";
+            const std::string err = dir.read("err");
+            EXPECT_EQ(err, "sfxtool wav: cannot render the effects: a worker process ended before its work was done\n");
+        }
+    }
 }
 
 TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/parallel_work.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -152,4 +153,40 @@ TEST(ParallelWork, AWorkerThatDiesIsReported) {
 TEST(ParallelWork, AvailableCoresAreThoseThisProcessMayRunOn) {
     EXPECT_GE(availableCores(), 1);
     EXPECT_LE(availableCores(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// A worker process that dies while the results before it are being handed
+// over ends the work with the error, whatever the other workers are doing
+// at that moment: never a hang. (A hand-over that ended just after the
+// death used to clear the stop the dying worker's thread had set, and the
+// other threads then waited for a hand-over that never came.) Each round
+// runs in a child, which a hang would keep past its limit.
+TEST(ParallelWork, AWorkerThatDiesWhileResultsAreHandedOverEndsTheWork) {
+    ChildOutcome outcome = inChild(
+        [] {
+            for (int round = 0; round < 30; ++round) {
+                const int dies = 5 + round % 7;
+                std::vector<int> order;
+                std::string error;
+                ParallelWork w = pieces(60, 8, WorkersKind::processes, 16);
+                w.work = [dies](int n) {
+                    if (n == dies) _exit(3);
+                    return slowPiece(n);
+                };
+                w.deliver = [&](int n, std::string&) {
+                    order.push_back(n);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(n % 3));
+                    return true;
+                };
+                if (doInOrder(w, &error)) return "round " + std::to_string(round) + ": no error";
+                if (error != "a worker process ended before its work was done") return "error: " + error;
+                if (order.size() != static_cast<size_t>(dies))
+                    return "round " + std::to_string(round) + ": " + std::to_string(order.size()) +
+                           " handed over, not the " + std::to_string(dies) + " before the death";
+            }
+            return std::string("ok");
+        },
+        ChildAs::root, false, 60);
+    EXPECT_FALSE(outcome.timedOut) << "the work hung";
+    EXPECT_EQ(outcome.text, "ok");
 }
