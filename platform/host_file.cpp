@@ -156,6 +156,9 @@ bool mayWrite(int dirFd, const std::string& base, const struct stat& st, std::st
 
 }  // namespace
 
+void (*hostSaveBeforeReplace)(const std::string& path) = nullptr;
+bool hostSaveWithoutExchange = false;
+
 std::string hostErrorText(int err) {
     switch (err) {
     case ENOENT: return "no such file";
@@ -187,6 +190,7 @@ struct HostFileWriter::State {
     bool begun = false;
     bool failed = false;
     int dirFd = -1;
+    std::string path;     // as the caller named it
     std::string base;     // the file's name in its directory
     bool exists = false;  // there is an old file
     struct stat old {};   // and this is it
@@ -206,6 +210,8 @@ struct HostFileWriter::State {
     bool checkTarget(const std::string& path, const HostWriteOptions& options);
     bool openTemp();
     bool rewriteInPlace(bool* touched);
+    bool replaceOld();
+    bool placeNew();
 };
 
 // Finds the file the path names and decides whether it may be replaced.
@@ -349,6 +355,73 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
     return true;
 }
 
+namespace {
+// Swaps the two names of a directory at once; false with errno ENOSYS
+// where the system has no such call.
+int exchangeNames(int dirFd, const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+    if (!hostSaveWithoutExchange) return renameat2(dirFd, a.c_str(), dirFd, b.c_str(), RENAME_EXCHANGE);
+#endif
+    (void)dirFd;
+    (void)a;
+    (void)b;
+    errno = ENOSYS;
+    return -1;
+}
+}  // namespace
+
+// Puts the complete new version (closed, at tempName) in the place of the
+// old file, if the name still stands for the file begin() found: another
+// save or a user may have put another file there, removed it or renamed it
+// away since, and that file must not be lost nor the removed one come back.
+// The two names are exchanged in one step and what came out is looked at:
+// when it is not the old file, the exchange is undone and nothing has
+// changed. Where the file system cannot exchange names, the name is looked
+// at just before the rename, which leaves a moment between the two.
+bool HostFileWriter::State::replaceOld() {
+    if (exchangeNames(dirFd, tempName, base) == 0) {
+        if (idAt(dirFd, tempName.c_str(), AT_SYMLINK_NOFOLLOW) == oldId) {
+            // The old file, now under the temporary name.
+            unlinkat(dirFd, tempName.c_str(), 0);
+            tempName.clear();
+            return true;
+        }
+        if (exchangeNames(dirFd, tempName, base) != 0) {
+            // Not undone: the file that was there is kept beside it.
+            int err = errno;
+            std::string kept = tempName;
+            tempName.clear();
+            return fail("another file took its name while it was saved; that file is kept in " + kept + " (" +
+                        hostErrorText(err) + ")");
+        }
+        return fail("another file has taken its name");
+    }
+    if (errno == ENOENT) return fail("the file is no longer there");
+    if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail(hostErrorText(errno));
+    HostFileId now = idAt(dirFd, base.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (now.inode == 0) return fail("the file is no longer there");
+    if (!(now == oldId)) return fail("another file has taken its name");
+    if (renameat(dirFd, tempName.c_str(), dirFd, base.c_str()) != 0) return fail(hostErrorText(errno));
+    tempName.clear();
+    return true;
+}
+
+// Puts the complete new version (closed, at tempName) under the name, which
+// was free at begin(): never over something that has appeared there since.
+bool HostFileWriter::State::placeNew() {
+#ifdef RENAME_NOREPLACE
+    int r = renameat2(dirFd, tempName.c_str(), dirFd, base.c_str(), RENAME_NOREPLACE);
+#else
+    // A C library without renameat2 (Emscripten's).
+    int r = -1;
+    errno = ENOSYS;
+#endif
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = renameat(dirFd, tempName.c_str(), dirFd, base.c_str());
+    if (r != 0) return fail(errno == EEXIST ? "a file of that name has appeared meanwhile" : hostErrorText(errno));
+    tempName.clear();
+    return true;
+}
+
 HostFileWriter::HostFileWriter() : s(std::make_unique<State>()) {}
 
 HostFileWriter::~HostFileWriter() { abandon(); }
@@ -366,6 +439,7 @@ bool HostFileWriter::begin(const std::string& path, const HostWriteOptions& opti
     abandon();
     s->error.clear();
     s->begun = true;
+    s->path = path;
     // Under a file size limit the kernel ends a process whose write goes
     // past it (SIGXFSZ), and whatever it held with it; ignored, the write
     // fails with EFBIG and the caller reports it.
@@ -432,31 +506,9 @@ bool HostFileWriter::commit() {
             HostFileId mine = hostFileIdOfOpenFile(t.tempFd);
             close(t.tempFd);
             t.tempFd = -1;
-            int r;
-            if (t.exists) {
-                r = renameat(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str());
-            } else {
-                // Never over something that has appeared under the name
-                // since it was found free.
-#ifdef RENAME_NOREPLACE
-                r = renameat2(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str(), RENAME_NOREPLACE);
-#else
-                // A C library without renameat2 (Emscripten's).
-                r = -1;
-                errno = ENOSYS;
-#endif
-                if (r != 0 && (errno == EINVAL || errno == ENOSYS))
-                    r = renameat(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str());
-                if (r != 0 && errno == EEXIST) {
-                    ok = t.fail("a file of that name has appeared meanwhile");
-                    r = 0;
-                }
-            }
-            if (r != 0) ok = t.fail(hostErrorText(errno));
-            if (ok) {
-                t.tempName.clear();
-                t.result = mine;
-            }
+            if (hostSaveBeforeReplace) hostSaveBeforeReplace(t.path);
+            ok = t.exists ? t.replaceOld() : t.placeNew();
+            if (ok) t.result = mine;
         }
         if (ok && !t.tempName.empty()) {
             // In place: the copy has done its work.

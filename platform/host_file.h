@@ -76,6 +76,15 @@ private:
     std::unique_ptr<State> s;
 };
 
+// Where a test holds a save: called, when set, with the path being
+// written just before the new version takes the old one's place (after the
+// writes and the flush), so that a test can change what is at the path
+// then. Null in use.
+extern void (*hostSaveBeforeReplace)(const std::string& path);
+// Set by a test to take the way a file system without an atomic exchange
+// of two names takes.
+extern bool hostSaveWithoutExchange;
+
 // The whole file at once; false and *error (the reason) when it failed.
 bool writeHostFileAtomically(const std::string& path, const std::string& data, std::string* error,
                              const HostWriteOptions& options = {});

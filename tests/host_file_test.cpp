@@ -350,6 +350,103 @@ TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     dosfsSetRoot(".");
 }
 
+namespace {
+// What a test does while a save is held just before its new version takes
+// the old one's place.
+std::function<void()> whileHeld;
+void runWhileHeld(const std::string&) {
+    // Once: a save made while holding is not held itself.
+    std::function<void()> f = std::move(whileHeld);
+    whileHeld = nullptr;
+    if (f) f();
+}
+}  // namespace
+
+// A save held at the moment its new version would take the old one's
+// place, while another save, a removal or a rename changes what the name
+// stands for: the save writes nothing and says why, the file put there
+// meanwhile is kept, one removed or renamed away does not come back, and no
+// temporary file is left. With an atomic exchange of the names and in the
+// way taken where a file system has none.
+TEST_F(HostFile, ASaveHeldBeforeTheReplaceKeepsWhatChangedMeanwhile) {
+    const std::string path = dir.file("BANK.SFX");
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* outcome;
+        const char* left;  // what BANK.SFX holds afterwards ("" when it is gone)
+    } cases[] = {
+        {"nothing", [] {}, "written", "new"},
+        {"another save of the same file", [&] { EXPECT_EQ(write(path, "theirs"), "written"); },
+         "another file has taken its name", "theirs"},
+        {"another file moved there",
+         [&] {
+             dir.write("other", "moved");
+             rename(dir.file("other").c_str(), path.c_str());
+         },
+         "another file has taken its name", "moved"},
+        {"the file removed", [&] { unlink(path.c_str()); }, "the file is no longer there", ""},
+        {"the file renamed away", [&] { rename(path.c_str(), dir.file("away").c_str()); },
+         "the file is no longer there", ""},
+    };
+    for (bool withoutExchange : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withoutExchange ? ", without an exchange" : ""));
+            unlink(dir.file("away").c_str());
+            dir.write("BANK.SFX", "old");
+            hostSaveWithoutExchange = withoutExchange;
+            whileHeld = c.meanwhile;
+            hostSaveBeforeReplace = runWhileHeld;
+            EXPECT_EQ(write(path, "new"), c.outcome);
+            hostSaveBeforeReplace = nullptr;
+            EXPECT_EQ(dir.read("BANK.SFX"), c.left);
+            EXPECT_EQ(dir.exists("BANK.SFX"), *c.left != 0);
+            if (dir.exists("away")) {
+                EXPECT_EQ(dir.read("away"), "old");
+            }
+            std::vector<std::string> names = namesIn(dir.path());
+            EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                    [](const std::string& n) { return n.rfind(kHostTempPrefix, 0) == 0; }),
+                      0);
+        }
+    }
+}
+
+// Two saves of one loaded bank (two editors, or two sfxtool commands on one
+// bank), each held at the replace while the other completes, both ways
+// round: the one held is refused, and the bank is the other's.
+TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
+    HeadlessBackend machine;
+    useBackend(&machine);
+    dosfsSetRoot(dir.path());
+    for (int held = 0; held < 2; ++held) {
+        SCOPED_TRACE("save " + std::to_string(held) + " held");
+        initEffectTable();
+        ASSERT_TRUE(saveBank("BOOM.SFX"));
+        BankLoad loaded;
+        ASSERT_TRUE(loadBank("BOOM.SFX", nullptr, &loaded));
+        DosFileIdentity file[2] = {loaded.file, loaded.file};
+        std::string name[2] = {"BOOM.SFX", "BOOM.SFX"}, reason[2];
+        bool saved[2] = {};
+        const int other = 1 - held;
+        whileHeld = [&] {
+            EffectTable[5].modAttack = static_cast<int16_t>(10 + other);
+            saved[other] = saveBankInto(&file[other], &name[other], &reason[other]);
+        };
+        hostSaveBeforeReplace = runWhileHeld;
+        EffectTable[5].modAttack = static_cast<int16_t>(10 + held);
+        saved[held] = saveBankInto(&file[held], &name[held], &reason[held]);
+        hostSaveBeforeReplace = nullptr;
+        EXPECT_TRUE(saved[other]) << reason[other];
+        EXPECT_FALSE(saved[held]);
+        EXPECT_EQ(reason[held], "another file has taken its name");
+        ASSERT_TRUE(loadBank("BOOM.SFX"));
+        EXPECT_EQ(EffectTable[5].modAttack, 10 + other);
+    }
+    useBackend(nullptr);
+    dosfsSetRoot(".");
+}
+
 TEST_F(HostFile, ReadersRefuseWhatIsNotAPlainFileWithoutWaiting) {
     mkfifo(dir.file("fifo").c_str(), 0666);
     mkdir(dir.file("sub").c_str(), 0755);

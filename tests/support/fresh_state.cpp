@@ -7,6 +7,7 @@
 #include "files/file_chooser.h"
 #include "platform/backend.h"
 #include "platform/dosfs.h"
+#include "platform/host_file.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "sound/chip.h"
@@ -24,4 +25,6 @@ void resetGlobalState() {
     lastPoint = {0, 0};
     resetFileChooser();
     dosfsReset();
+    hostSaveBeforeReplace = nullptr;
+    hostSaveWithoutExchange = false;
 }
