@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -285,6 +288,82 @@ TEST(SfxtoolRun, AScriptThatCannotBeReadFailsAndSaysWhy) {
     EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script - < /dev/null", nullptr, &err), 0) << err;
 }
 
+namespace {
+// The largest resident size, in KiB, of what the shell command ran: in a
+// child of its own, whose children are only the command's.
+long peakKibOf(const std::string& command, int* status) {
+    ChildOutcome got = inChild([&] {
+        int s = std::system(command.c_str());
+        rusage use{};
+        getrusage(RUSAGE_CHILDREN, &use);
+        return std::to_string(WIFEXITED(s) ? WEXITSTATUS(s) : -1) + " " + std::to_string(use.ru_maxrss);
+    });
+    std::istringstream in(got.text);
+    long kib = -1;
+    *status = -1;
+    in >> *status >> kib;
+    return kib;
+}
+}  // namespace
+
+// A script that never ends a line (a device such as /dev/zero, a file or a
+// pipe of one line of 100 MB) is refused as soon as its first line passes
+// the limit, said in the message, in little memory; and nothing of the
+// script is ever copied to a file. (Before, a script that is no plain file
+// was first copied whole into $TMPDIR: /dev/zero filled the disk, and a
+// line of 50 MB took 352 MB.)
+TEST(SfxtoolRun, AScriptLineThatNeverEndsIsRefusedAtOnceAndInLittleMemory) {
+    ScratchDir dir, tmp;
+    ASSERT_EQ(truncate(dir.file("long.txt").c_str(), 0), -1);  // not there yet
+    dir.write("long.txt", "");
+    ASSERT_EQ(truncate(dir.file("long.txt").c_str(), 100000000), 0);  // 100 MB of NUL, no line end
+    // (A file size limit keeps a copy from filling the disk.)
+    const std::string run =
+        "TMPDIR=" + q(tmp.path()) + " timeout -k 5 60 " + SFXTOOL_PATH + " run --dir " + q(dir.path()) + " --script ";
+    const std::string message = ": line 1: longer than the 65536 bytes a line may hold\n";
+    struct Case {
+        std::string command, shown;
+    } cases[] = {
+        {run + "/dev/zero", "/dev/zero"},
+        {run + q(dir.file("long.txt")), dir.file("long.txt")},
+        {"head -c 100000000 /dev/zero | tr '\\0' x | " + run + "-", "stdin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status;
+        const long kib = peakKibOf("ulimit -f 204800; " + c.command + " 2>" + q(tmp.file("err")), &status);
+        const std::string err = tmp.read("err");
+        unlink(tmp.file("err").c_str());
+        EXPECT_EQ(status, 2) << "124 is a run that did not end";
+        EXPECT_EQ(err, "sfxtool run: " + c.shown + message);
+        EXPECT_LT(kib, 100 * 1024) << "KiB at the most";
+        std::printf("%s: %ld KiB at the most\n", c.shown.c_str(), kib);
+        EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
+    }
+}
+
+// A script from a pipe is played as it comes, line by line: the run acts on
+// a line before the next is written, and keeps no copy of it anywhere.
+TEST(SfxtoolRun, AScriptFromAPipeIsPlayedAsItComes) {
+    ScratchDir dir, tmp;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::thread tool([&] {
+        std::system(("TMPDIR=" + q(tmp.path()) + " timeout -k 5 120 " + SFXTOOL_PATH + " run --dir " + q(dir.path()) +
+                     " --script - < " + q(dir.file("fifo")) + " 2>" + q(dir.file("err")))
+                        .c_str());
+    });
+    {
+        std::ofstream fifo(dir.file("fifo"));
+        fifo << "shot " << dir.file("first.png") << std::endl;
+        EXPECT_TRUE(waitUntil([&] { return dir.exists("first.png"); }, 60)) << "the first line was not played";
+        EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0);
+        fifo << "click 220 155\nshot " << dir.file("second.png") << std::endl;
+    }
+    tool.join();
+    EXPECT_EQ(dir.read("err"), "");
+    EXPECT_TRUE(dir.exists("second.png"));
+}
+
 TEST(SfxtoolRun, AShotThatCannotBeWrittenEndsTheRunWithStatusOne) {
     ScratchDir dir, out;
     dir.write("s.txt", "shot " + out.file("no/such/dir/a.png") + "\nclick 220 155\nshot " + out.file("b.png") + "\n");
@@ -308,7 +387,7 @@ TEST(SfxtoolRun, AScriptErrorQuotesAShortPrefixWithControlCharactersShown) {
     } cases[] = {
         {"jump 3", "line 1: unknown action 'jump'"},
         {"\x1b[2J\x1b]0;owned\x07", "line 1: unknown action '\\x1B[2J\\x1B]0;owned\\x07'"},
-        {std::string(10 << 20, 'x'), "line 1: unknown action '" + std::string(24, 'x') + "...'"},
+        {std::string(60000, 'x'), "line 1: unknown action '" + std::string(24, 'x') + "...'"},
         {"key Enter \x1b[31m", "line 1: unknown key '\\x1B[31m'"},
         {"click 1 1 \xc3\xa9", "line 1: click takes left or right, not '\\xC3\\xA9'"},
         {"press " + std::string(100, '\x01'), "line 1: press takes left, right, middle or both, not '" +

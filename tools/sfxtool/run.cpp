@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <fcntl.h>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,78 +30,54 @@ struct RunOptions {
     bool portLogGiven = false, screenshotGiven = false, scriptGiven = false;
 };
 
-// The script is read twice: once to check every line before the run, once
-// line by line as the run plays it, so that its length costs no memory. A
-// plain file is opened again; anything else (stdin, a pipe) is kept in a
-// temporary file in between.
+// The script, read line by line as the run plays it (with the bounded
+// line reader of the banks), so that neither its length nor a line that
+// never ends costs memory, and nothing of it is copied anywhere. A plain
+// file is read twice: once to check every line before the run, then again
+// from where it started. Anything else (stdin, a pipe, a device) is read
+// once, and a line that cannot be read ends the run where it is.
 class ScriptInput {
 public:
     ~ScriptInput() {
-        if (!spool.empty()) std::remove(spool.c_str());
+        if (fd > STDERR_FILENO) close(fd);
     }
     // False with *error when the script cannot be read.
     bool open(const std::string& name, std::string* error) {
-        if (name == "-") return keep(std::cin, error);
-        struct stat st;
-        if (stat(name.c_str(), &st) != 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            *error = "is a directory";
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            std::ifstream in(name, std::ios::binary);
-            if (!in) {
+        if (name == "-") {
+            fd = STDIN_FILENO;
+        } else {
+            struct stat st;
+            if (stat(name.c_str(), &st) != 0) {
                 *error = std::strerror(errno);
                 return false;
             }
-            return keep(in, error);
-        }
-        path = name;
-        in.open(path, std::ios::binary);
-        if (!in) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    // The stream of the script, from its start.
-    std::istream& start() {
-        in.clear();
-        in.seekg(0);
-        return in;
-    }
-
-private:
-    bool keep(std::istream& from, std::string* error) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/sfxtool-script-XXXXXX";
-        std::vector<char> chars(name.begin(), name.end());
-        chars.push_back('\0');
-        int fd = mkstemp(chars.data());
-        if (fd < 0) {
-            *error = std::string("no room for it: ") + std::strerror(errno);
-            return false;
-        }
-        close(fd);
-        spool = chars.data();
-        {
-            std::ofstream out(spool, std::ios::binary);
-            char chunk[1 << 16];
-            while (from.read(chunk, sizeof chunk) || from.gcount() > 0) out.write(chunk, from.gcount());
-            if (!out.flush()) {
-                *error = "no room for it in " + spool;
+            if (S_ISDIR(st.st_mode)) {
+                *error = "is a directory";
+                return false;
+            }
+            fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                *error = std::strerror(errno);
                 return false;
             }
         }
-        in.open(spool, std::ios::binary);
-        return static_cast<bool>(in);
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) startsAt = lseek(fd, 0, SEEK_CUR);
+        return true;
+    }
+    // Whether every line can be checked before the run.
+    bool checkedFirst() const { return startsAt >= 0; }
+    // The lines of the script, from its start.
+    BoundedLineReader& start() {
+        if (startsAt >= 0) lseek(fd, startsAt, SEEK_SET);
+        lines.emplace(fd, kMaxScriptLineBytes);
+        return *lines;
     }
 
-    std::string path, spool;
-    std::ifstream in;
+private:
+    int fd = -1;
+    off_t startsAt = -1;  // a plain file: where the script starts in it
+    std::optional<BoundedLineReader> lines;
 };
 
 int runRun(const RunOptions& o) {
@@ -120,12 +94,14 @@ int runRun(const RunOptions& o) {
             std::fprintf(stderr, "sfxtool run: cannot read the script %s: %s\n", scriptName.c_str(), error.c_str());
             return 1;
         }
-        ScriptReader check(input.start());
-        ScriptAction action;
-        while (check.next(&action)) {}
-        if (!check.error().empty()) {
-            std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), check.error().c_str());
-            return 2;
+        if (input.checkedFirst()) {
+            ScriptReader check(input.start());
+            ScriptAction action;
+            while (check.next(&action)) {}
+            if (!check.error().empty()) {
+                std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), check.error().c_str());
+                return 2;
+            }
         }
     }
     // What the run writes must not replace the script it reads, either.
@@ -140,8 +116,8 @@ int runRun(const RunOptions& o) {
         if (scriptId) options.inputs.push_back(*scriptId);
         return options;
     };
-    std::istringstream noScript;
-    ScriptReader reader(!o.scriptGiven ? static_cast<std::istream&>(noScript) : input.start());
+    BoundedLineReader noScript = BoundedLineReader::ofText("", kMaxScriptLineBytes);
+    ScriptReader reader(!o.scriptGiven ? noScript : input.start());
 
     HeadlessBackend machine;
     // Nothing of the run is kept: the port log goes straight to its file.
@@ -174,9 +150,11 @@ int runRun(const RunOptions& o) {
 
     for (const auto& line : machine.consoleLines) std::fprintf(stderr, "%s\n", line.c_str());
     if (!reader.error().empty()) {
-        // The file changed after it was checked.
+        // A line of a script read only once, or of a file that changed
+        // after it was checked: the run did not go as the script says, and
+        // what it would have written at its end is not written.
         std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), reader.error().c_str());
-        status = 2;
+        return 2;
     }
     if (shotFailed && status == 0) status = 1;
     if (o.portLogGiven) {
