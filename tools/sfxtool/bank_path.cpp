@@ -36,6 +36,29 @@ std::string hostBaseName(const std::string& path) {
 namespace {
 // What the last loadBankFromPath() read.
 BankLoad lastLoad;
+std::vector<std::string> lastLines;
+
+// The longest line the bank reader scans (a longer one fails the load).
+constexpr size_t kLongestBankLine = 65536;
+
+// The text of the first 26 lines of the file of that name; none when it
+// cannot be read.
+std::vector<std::string> linesOf(const std::string& name) {
+    std::vector<std::string> lines;
+    int16_t h = dosOpenForReading(name);
+    if (h < 0) return lines;
+    std::vector<char> buffer(kLongestBankLine);
+    for (int n = 0; n < kBankLines; ++n) {
+        size_t length = 0;
+        if (dosReadLine(h, buffer.data(), buffer.size(), &length) != DosLineResult::line) {
+            lines.clear();
+            break;
+        }
+        lines.emplace_back(buffer.data(), length);
+    }
+    dosClose(h);
+    return lines;
+}
 
 // Why a path without a file name ("dir/") names no bank.
 std::string whyNoFileName(const std::string& path) {
@@ -55,6 +78,7 @@ bool loadBankFromPath(const std::string& path) {
         lastLoad = {};
         ok = !base.empty() && loadBank(base, &reason, &lastLoad);
         if (base.empty()) reason = whyNoFileName(path);
+        lastLines = ok ? linesOf(base) : std::vector<std::string>();
     }
     if (!ok) std::fprintf(stderr, "sfxtool: cannot read %s: %s\n", path.c_str(), reason.c_str());
     if (ok && !lastLoad.looksLikeBank)
@@ -63,20 +87,31 @@ bool loadBankFromPath(const std::string& path) {
     return ok;
 }
 
-bool saveBankToPath(const std::string& path) {
+const std::vector<std::string>& bankLinesAsRead() { return lastLines; }
+
+bool saveLinesToPath(const std::string& path, const std::vector<std::string>& lines) {
     std::string reason;
     bool ok = false;
     {
         DriveAtPath drive(path);
-        std::string shown = drive.fileName();
-        if (shown.empty())
+        if (drive.fileName().empty()) {
             reason = whyNoFileName(path);
-        else if (!lastLoad.looksLikeBank)
+        } else if (!lastLoad.looksLikeBank) {
             // Whatever the file is, the user did not mean to replace it by a bank.
             reason = "it does not look like a bank file";
-        else
+        } else {
             // Into the file that was read, which is the one the user named.
-            ok = saveBankInto(&lastLoad.file, &shown, &reason);
+            int16_t h = dosCreateSame(lastLoad.file);
+            ok = h >= 0;
+            for (size_t n = 0; ok && n < lines.size(); ++n) ok = dosWriteLine(h, lines[n]);
+            if (!ok) reason = dosLastError();
+            DosFileIdentity written;
+            if (h >= 0 && !dosClose(h, &written) && ok) {
+                ok = false;
+                reason = dosLastError();
+            }
+            if (ok) lastLoad.file = written;
+        }
     }
     if (!ok) std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), reason.c_str());
     return ok;

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Loads the bank at path into EffectTable; on failure prints one line on
 // stderr naming the file and the reason and returns false.
 bool loadBankFromPath(const std::string& path);
-// Writes EffectTable into the bank that loadBankFromPath() read from that
-// path (the old file is replaced only once the new one is complete); on
-// failure prints one line on stderr and returns false.
-bool saveBankToPath(const std::string& path);
+// The text of each line of the bank loadBankFromPath() read last, as the
+// file holds it (without its line end, a byte-order mark included): 26
+// lines, or none when the file could not be read again.
+const std::vector<std::string>& bankLinesAsRead();
+// Writes the 26 lines (each then ends in CR LF) into the bank that
+// loadBankFromPath() read from that path (the old file is replaced only
+// once the new one is complete); on failure prints one line on stderr and
+// returns false.
+bool saveLinesToPath(const std::string& path, const std::vector<std::string>& lines);
 
 // Writes EffectTable as a new bank at path, where there is no file yet;
 // later saves to the path go into it. On failure (a file is there, or it

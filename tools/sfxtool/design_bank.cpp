@@ -30,20 +30,60 @@ bool openOrStartBank(const std::string& path, bool* created) {
     return loadBankFromPath(path);
 }
 
-bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r) {
+namespace {
+// The record a line of a bank file reads as: a byte-order mark before the
+// first line is skipped and only the first 64 characters count, as in a
+// load.
+EffectRecord recordOfFileLine(const std::string& line, int n) {
+    std::string text = line;
+    if (n == 0 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (text.size() > 64) text.resize(64);
+    EffectRecord r{};
+    decodeBankLine(text, &r);
+    return r;
+}
+}  // namespace
+
+int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int n,
+                             const EffectRecord& r, std::vector<std::string>* lines) {
+    lines->clear();
     for (int k = 0; k < kEffectCount; ++k) {
-        if (k == n) continue;
-        EffectRecord back{};
-        decodeBankLine(encodeRecord(EffectTable[k]), &back);
-        if (back == EffectTable[k]) continue;
+        if (k == n) {
+            lines->push_back(encodeRecord(r));
+            if (!(recordOfFileLine(lines->back(), k) == r)) return k;
+        } else {
+            if (static_cast<int>(fileLines.size()) != kEffectCount || !(recordOfFileLine(fileLines[k], k) == table[k]))
+                return k;
+            lines->push_back(fileLines[k]);
+        }
+    }
+    return -1;
+}
+
+bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r) {
+    if (created) {
+        EffectTable[n] = r;
+        return createBankAtPath(path);
+    }
+    std::vector<std::string> lines;
+    const int unkept = linesWithOnlySlotChanged(bankLinesAsRead(), EffectTable, n, r, &lines);
+    if (unkept == n) {
         std::fprintf(stderr,
-                     "sfxtool %s: cannot write %s: effect %d holds values its line cannot carry again "
+                     "sfxtool %s: cannot write %s: effect %d holds values its line cannot carry "
                      "(see sfxtool show); nothing was written\n",
-                     command.c_str(), path.c_str(), k);
+                     command.c_str(), path.c_str(), n);
         return false;
     }
+    if (unkept >= 0) {
+        std::fprintf(stderr,
+                     "sfxtool %s: cannot write %s: line %d (effect %d) is no longer what was read; the file "
+                     "changed meanwhile, and nothing was written\n",
+                     command.c_str(), path.c_str(), unkept + 1, unkept);
+        return false;
+    }
+    if (!saveLinesToPath(path, lines)) return false;
     EffectTable[n] = r;
-    return created ? createBankAtPath(path) : saveBankToPath(path);
+    return true;
 }
 
 void printFields(const EffectRecord& r) {
