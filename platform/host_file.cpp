@@ -185,6 +185,21 @@ bool hostFileIdOf(const std::string& path, HostFileId* id) {
 
 HostFileId hostFileIdOfOpenFile(int fd) { return idAt(fd, "", AT_EMPTY_PATH); }
 
+bool hostNameInDirectoryOf(const std::string& path, HostNameInDirectory* name) {
+    std::string dir;
+    splitPath(path, &dir, &name->name);
+    return hostFileIdOf(dir, &name->directory);
+}
+
+bool sameHostName(const HostNameInDirectory& a, const HostNameInDirectory& b) {
+    if (!(a.directory == b.directory) || a.name.size() != b.name.size()) return false;
+    if (!a.caseBlind && !b.caseBlind) return a.name == b.name;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < a.name.size(); ++i)
+        if (upper(a.name[i]) != upper(b.name[i])) return false;
+    return true;
+}
+
 struct HostFileWriter::State {
     std::string error;
     bool begun = false;
@@ -225,6 +240,11 @@ bool HostFileWriter::State::checkTarget(const std::string& path, const HostWrite
     }
     dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return fail(errno == ENOENT ? "no such directory" : hostErrorText(errno));
+    HostNameInDirectory named;
+    named.directory = hostFileIdOfOpenFile(dirFd);
+    named.name = base;
+    for (const HostNameInDirectory& refused : options.names)
+        if (sameHostName(named, refused)) return fail(refused.reason);
     if (fstatat(dirFd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return fail(hostErrorText(errno));
     } else {

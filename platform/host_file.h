@@ -42,9 +42,26 @@ bool hostFileIdOf(const std::string& path, HostFileId* id);
 // The identity of an open file.
 HostFileId hostFileIdOfOpenFile(int fd);
 
+// A name in a directory that an output must not take, with the reason a
+// refusal gives.
+struct HostNameInDirectory {
+    HostFileId directory;
+    std::string name;
+    // Compared without regard to the case of A to Z, as on a DOS drive:
+    // there the two names are one file.
+    bool caseBlind = false;
+    std::string reason;
+};
+// The directory and name that path would be written as (the directory
+// must exist); false when it does not.
+bool hostNameInDirectoryOf(const std::string& path, HostNameInDirectory* name);
+bool sameHostName(const HostNameInDirectory& a, const HostNameInDirectory& b);
+
 struct HostWriteOptions {
     // Files the output must not be: what the same command reads.
     std::vector<HostFileId> inputs;
+    // Names it must not take: what the same command writes besides it.
+    std::vector<HostNameInDirectory> names;
     // When set, the path must still name this very file, or nothing is
     // written: a save goes into the file that was opened, not into one that
     // has taken its name since.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "files/bank_file.h"
 #include "sound/register_string.h"
@@ -98,6 +100,47 @@ TEST(Generate, AlsoWritesTheEffectAsAWav) {
     EXPECT_EQ(runSfxtool("generate bell " + q(dir.file("b.sfx")) + " 1 --seed 3 --wav ''", nullptr, &err), 1);
     EXPECT_NE(err.find("cannot write : no such file"), std::string::npos) << err;
     EXPECT_EQ(dir.read("b.sfx"), bank);
+}
+
+// Outputs that name the bank, as the bank's drive finds names (without
+// regard to case), are refused before anything is written: the WAV of a
+// new bank, of an existing one, and any other output of a command that
+// reads a bank. (Before, 'generate pickup NEW.SFX 1 --wav new.sfx' wrote
+// the WAV under the bank's name and then refused the bank.)
+TEST(DesignCommands, AnOutputThatIsTheBankIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::string bank, command, refused;
+    } cases[] = {
+        {"a new bank, its name in other case", "", "generate pickup NEW.SFX 1 --seed 1 --wav new.sfx",
+         "new.sfx: it is the bank file"},
+        {"a new bank, the same name", "", "generate pickup NEW.SFX 1 --seed 1 --wav NEW.SFX",
+         "NEW.SFX: it is the bank file"},
+        {"a new bank, another way to its directory", "", "generate pickup NEW.SFX 1 --seed 1 --wav ./New.Sfx",
+         "./New.Sfx: it is the bank file"},
+        {"a bank there, its name in other case", "B.SFX", "generate pickup B.SFX 1 --seed 1 --wav b.sfx",
+         "b.sfx: it is the input file"},
+        {"an export beside the bank", "B.SFX", "wav B.SFX 1 b.Sfx", "b.Sfx: it is the input file"},
+        {"a header beside the bank", "B.SFX", "header B.SFX b.sfx", "b.sfx: it is the input file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir work;
+        if (!c.bank.empty()) work.write(c.bank, variedBank());
+        const int status = std::system(
+            ("cd " + q(work.path()) + " && " + SFXTOOL_PATH + " " + c.command + " >/dev/null 2>" + q(work.file("err")))
+                .c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(work.read("err"), "sfxtool: cannot write " + c.refused + "\n");
+        unlink(work.file("err").c_str());
+        std::vector<std::string> left;
+        for (const char* name : {"NEW.SFX", "new.sfx", "New.Sfx", "b.sfx", "b.Sfx"})
+            if (work.exists(name)) left.push_back(name);
+        EXPECT_EQ(left, std::vector<std::string>());
+        if (!c.bank.empty()) {
+            EXPECT_EQ(work.read(c.bank), variedBank());
+        }
+    }
 }
 
 TEST(Mutate, ToAnotherSlotLeavesTheFirstAsItWasAndKeepsTheLockedFields) {

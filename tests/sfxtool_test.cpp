@@ -364,6 +364,40 @@ TEST(SfxtoolRun, AScriptFromAPipeIsPlayedAsItComes) {
     EXPECT_TRUE(dir.exists("second.png"));
 }
 
+// The outputs of a run name files of their own: a port log and a
+// screenshot that are one file (one name, or two names of one file) are
+// refused before the run, and a shot that would be one of them is refused
+// where it comes. (Before, the screenshot replaced the port log, status 0.)
+TEST(SfxtoolRun, OutputsThatAreOneFileAreRefused) {
+    ScratchDir dir, out;
+    std::string err;
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("x")) + " --screenshot " +
+                             q(out.file("x")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(err, "sfxtool run: cannot write " + out.file("x") + ": it is the port log too; nothing was written\n");
+    EXPECT_FALSE(out.exists("x"));
+    out.write("old", "kept");
+    ASSERT_EQ(link(out.file("old").c_str(), out.file("linked").c_str()), 0);
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("old")) + " --screenshot " +
+                             q(out.file("linked")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(out.read("old"), "kept");
+    dir.write("s.txt", "shot " + out.file("p.log") + "\nshot " + out.file("./end.png") + "\n");
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script " + q(dir.file("s.txt")) + " --port-log " +
+                             q(out.file("p.log")) + " --screenshot " + q(out.file("end.png")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(err, "sfxtool run: cannot write " + out.file("p.log") +
+                       ": it is the port log of this run\nsfxtool run: cannot write " + out.file("./end.png") +
+                       ": it is the screenshot of this run\n");
+    EXPECT_EQ(out.read("p.log").rfind("out ", 0), 0u) << "the port log";
+    std::vector<uint8_t> screen(640 * 480);
+    std::string error;
+    EXPECT_TRUE(readScreenshotPng(out.file("end.png"), screen.data(), &error)) << error;
+}
+
 TEST(SfxtoolRun, AShotThatCannotBeWrittenEndsTheRunWithStatusOne) {
     ScratchDir dir, out;
     dir.write("s.txt", "shot " + out.file("no/such/dir/a.png") + "\nclick 220 155\nshot " + out.file("b.png") + "\n");

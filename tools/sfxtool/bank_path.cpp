@@ -34,6 +34,26 @@ std::string hostBaseName(const std::string& path) {
 }
 
 namespace {
+std::vector<HostNameInDirectory> bankNames;
+}  // namespace
+
+namespace {
+void noteBankName(const std::string& path, const std::string& reason) {
+    HostNameInDirectory name;
+    if (!hostNameInDirectoryOf(path, &name) || name.name.empty()) return;
+    name.caseBlind = true;
+    name.reason = reason;
+    for (const HostNameInDirectory& n : bankNames)
+        if (sameHostName(n, name)) return;
+    bankNames.push_back(name);
+}
+}  // namespace
+
+void noteBankToMake(const std::string& path) { noteBankName(path, "it is the bank file"); }
+
+const std::vector<HostNameInDirectory>& bankNamesOfThisRun() { return bankNames; }
+
+namespace {
 // What the last loadBankFromPath() read.
 BankLoad lastLoad;
 std::vector<std::string> lastLines;
@@ -81,6 +101,12 @@ bool loadBankFromPath(const std::string& path) {
         lastLines = ok ? linesOf(base) : std::vector<std::string>();
     }
     if (!ok) std::fprintf(stderr, "sfxtool: cannot read %s: %s\n", path.c_str(), reason.c_str());
+    if (ok) {
+        noteBankName(path, "it is the input file");
+        std::string dir, base;
+        splitHostPath(path, &dir, &base);
+        noteBankName(dir + "/" + lastLoad.file.hostName, "it is the input file");
+    }
     if (ok && !lastLoad.looksLikeBank)
         std::fprintf(stderr, "sfxtool: note: %s does not look like a bank: no line reads as a register string\n",
                      path.c_str());

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+
+#include "platform/host_file.h"
 #include <vector>
 
 // Loads the bank at path into EffectTable; on failure prints one line on
@@ -23,6 +25,13 @@ bool saveLinesToPath(const std::string& path, const std::vector<std::string>& li
 // later saves to the path go into it. On failure (a file is there, or it
 // cannot be made) prints one line on stderr and returns false.
 bool createBankAtPath(const std::string& path);
+
+// The names of the banks this run reads or makes, for its other outputs to
+// keep clear of: on the bank's drive a name is found without regard to
+// case, so "new.sfx" beside NEW.SFX is the bank too. A bank read is noted
+// as an input; noteBankToMake() adds the bank a command is about to make.
+void noteBankToMake(const std::string& path);
+const std::vector<HostNameInDirectory>& bankNamesOfThisRun();
 
 // The DOS drive set to a host path's directory for the life of the object,
 // and the path's file name in it (empty for "dir/"); the drive it was

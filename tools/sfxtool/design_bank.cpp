@@ -25,6 +25,7 @@ bool openOrStartBank(const std::string& path, bool* created) {
     *created = !bankExists(path);
     if (*created) {
         initEffectTable();
+        noteBankToMake(path);
         return true;
     }
     return loadBankFromPath(path);

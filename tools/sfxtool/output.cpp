@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dosfs.h"
+#include "tools/sfxtool/bank_path.h"
 
 bool writeFileAtomically(const std::string& path, const std::string& data) {
     std::string error;
@@ -14,5 +15,6 @@ bool writeFileAtomically(const std::string& path, const std::string& data) {
 HostWriteOptions outputChecks() {
     HostWriteOptions options;
     options.inputs = dosfsBankFiles();
+    options.names = bankNamesOfThisRun();
     return options;
 }

@@ -111,9 +111,29 @@ int runRun(const RunOptions& o) {
         scriptId = hostFileIdOfOpenFile(STDIN_FILENO);
     else if (o.scriptGiven && hostFileIdOf(o.script, &id))
         scriptId = id;
-    auto checks = [&] {
+    // Nor each other: the port log and the screenshot at the end, and the
+    // shots of the script, each name a file of their own.
+    HostNameInDirectory portLogName, screenshotName;
+    const bool portLogNamed = o.portLogGiven && hostNameInDirectoryOf(o.portLog, &portLogName);
+    const bool screenshotNamed = o.screenshotGiven && hostNameInDirectoryOf(o.screenshot, &screenshotName);
+    HostFileId portLogFile, screenshotFile;
+    if (portLogNamed && screenshotNamed &&
+        (sameHostName(portLogName, screenshotName) ||
+         (hostFileIdOf(o.portLog, &portLogFile) && hostFileIdOf(o.screenshot, &screenshotFile) &&
+          portLogFile == screenshotFile))) {
+        std::fprintf(stderr, "sfxtool run: cannot write %s: it is the port log too; nothing was written\n",
+                     o.screenshot.c_str());
+        return 1;
+    }
+    portLogName.reason = "it is the port log of this run";
+    screenshotName.reason = "it is the screenshot of this run";
+    // The checks of every output, with the names of the other outputs.
+    enum class Output { portLog, screenshot, shot };
+    auto checks = [&](Output output) {
         HostWriteOptions options = outputChecks();
         if (scriptId) options.inputs.push_back(*scriptId);
+        if (portLogNamed && output != Output::portLog) options.names.push_back(portLogName);
+        if (screenshotNamed && output != Output::screenshot) options.names.push_back(screenshotName);
         return options;
     };
     BoundedLineReader noScript = BoundedLineReader::ofText("", kMaxScriptLineBytes);
@@ -125,7 +145,7 @@ int runRun(const RunOptions& o) {
     machine.opl.keepLog = false;
     PortLogFile portLog;
     std::string portLogError;
-    bool portLogOpen = o.portLogGiven && portLog.open(o.portLog, checks(), &portLogError);
+    bool portLogOpen = o.portLogGiven && portLog.open(o.portLog, checks(Output::portLog), &portLogError);
     machine.portLogTo = portLogOpen ? &portLog : nullptr;
     std::string tail;
     for (size_t i = 0; i < o.words.size(); ++i) tail += (i ? " " : "") + o.words[i];
@@ -134,7 +154,7 @@ int runRun(const RunOptions& o) {
     bool shotFailed = false;
     player.onShot = [&](const std::string& file) {
         std::string err;
-        if (!writeScreenshotPng(file, machine.screen.data(), &err, checks())) {
+        if (!writeScreenshotPng(file, machine.screen.data(), &err, checks(Output::shot))) {
             std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", file.c_str(), err.c_str());
             shotFailed = true;
         }
@@ -158,14 +178,14 @@ int runRun(const RunOptions& o) {
     }
     if (shotFailed && status == 0) status = 1;
     if (o.portLogGiven) {
-        if (!portLogOpen || !portLog.commit(checks().inputs, &portLogError)) {
+        if (!portLogOpen || !portLog.commit(checks(Output::portLog).inputs, &portLogError)) {
             std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", o.portLog.c_str(), portLogError.c_str());
             if (status == 0) status = 1;
         }
     }
     if (o.screenshotGiven) {
         std::string err;
-        if (!writeScreenshotPng(o.screenshot, machine.screen.data(), &err, checks())) {
+        if (!writeScreenshotPng(o.screenshot, machine.screen.data(), &err, checks(Output::screenshot))) {
             std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", o.screenshot.c_str(), err.c_str());
             if (status == 0) status = 1;
         }
