@@ -1,6 +1,7 @@
 #include "platform/host_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -154,10 +155,65 @@ bool mayWrite(int dirFd, const std::string& base, const struct stat& st, std::st
     return false;
 }
 
+// The temporary files being written now, for a stop signal to remove: a
+// fixed table that a signal handler may read at any moment.
+struct LiveTemp {
+    std::atomic<bool> used{false};
+    std::atomic<int> dirFd{-1};  // set last: the entry is whole once it is not -1
+    pid_t pid = 0;               // of the process writing it (a forked worker has a copy)
+    char name[NAME_MAX + 1] = {};
+};
+constexpr int kLiveTemps = 32;
+LiveTemp liveTemps[kLiveTemps];
+
+int noteLiveTemp(int dirFd, const std::string& name) {
+    if (name.size() > NAME_MAX) return -1;
+    for (int i = 0; i < kLiveTemps; ++i) {
+        bool expected = false;
+        if (!liveTemps[i].used.compare_exchange_strong(expected, true)) continue;
+        std::memcpy(liveTemps[i].name, name.c_str(), name.size() + 1);
+        liveTemps[i].pid = getpid();
+        liveTemps[i].dirFd.store(dirFd);
+        return i;
+    }
+    return -1;
+}
+
+void forgetLiveTemp(int slot) {
+    if (slot < 0) return;
+    liveTemps[slot].dirFd.store(-1);
+    liveTemps[slot].used.store(false);
+}
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeLiveTempsAndStop(int signal) {
+    for (LiveTemp& t : liveTemps) {
+        int fd = t.dirFd.load();
+        if (fd >= 0 && t.pid == getpid()) unlinkat(fd, t.name, 0);
+    }
+    // The handler is gone (SA_RESETHAND): the signal ends the process as it
+    // would have without it, once this returns.
+    raise(signal);
+}
+
 }  // namespace
 
 void (*hostSaveBeforeReplace)(const std::string& path) = nullptr;
 bool hostSaveWithoutExchange = false;
+
+void removeHostTempFilesOnStop() {
+    for (int signal : kStopSignals) {
+        struct sigaction now {};
+        // A signal ignored (a job started in the background, nohup) stays so.
+        if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = removeLiveTempsAndStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 std::string hostErrorText(int err) {
     switch (err) {
@@ -212,6 +268,7 @@ struct HostFileWriter::State {
     HostFileId oldId;
     int tempFd = -1;  // the new version beside it
     std::string tempName;
+    int liveSlot = -1;         // its entry among the live temporary files
     bool heldInPlace = false;  // no copy beside it: the new contents wait here
     std::string held;
     size_t size = 0;
@@ -227,6 +284,12 @@ struct HostFileWriter::State {
     bool rewriteInPlace(bool* touched);
     bool replaceOld();
     bool placeNew();
+    // The temporary name no longer stands for a file of this save.
+    void dropTempName() {
+        forgetLiveTemp(liveSlot);
+        liveSlot = -1;
+        tempName.clear();
+    }
 };
 
 // Finds the file the path names and decides whether it may be replaced.
@@ -290,7 +353,10 @@ bool HostFileWriter::State::openTemp() {
         tempName = prefix + randomChars(kTempRandomChars);
         // Private until it is complete; it gets its mode at commit().
         tempFd = openat(dirFd, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (tempFd >= 0) return true;
+        if (tempFd >= 0) {
+            liveSlot = noteLiveTemp(dirFd, tempName);
+            return true;
+        }
         if (errno != EEXIST) break;
     }
     int err = errno;
@@ -399,18 +465,23 @@ int exchangeNames(int dirFd, const std::string& a, const std::string& b) {
 // changed. Where the file system cannot exchange names, the name is looked
 // at just before the rename, which leaves a moment between the two.
 bool HostFileWriter::State::replaceOld() {
+    // From here on the temporary name may hold another's file, which a stop
+    // signal must not remove: what a stop leaves now is a whole file, which
+    // a later save of the same file removes.
+    forgetLiveTemp(liveSlot);
+    liveSlot = -1;
     if (exchangeNames(dirFd, tempName, base) == 0) {
         if (idAt(dirFd, tempName.c_str(), AT_SYMLINK_NOFOLLOW) == oldId) {
             // The old file, now under the temporary name.
             unlinkat(dirFd, tempName.c_str(), 0);
-            tempName.clear();
+            dropTempName();
             return true;
         }
         if (exchangeNames(dirFd, tempName, base) != 0) {
             // Not undone: the file that was there is kept beside it.
             int err = errno;
             std::string kept = tempName;
-            tempName.clear();
+            dropTempName();
             return fail("another file took its name while it was saved; that file is kept in " + kept + " (" +
                         hostErrorText(err) + ")");
         }
@@ -422,7 +493,7 @@ bool HostFileWriter::State::replaceOld() {
     if (now.inode == 0) return fail("the file is no longer there");
     if (!(now == oldId)) return fail("another file has taken its name");
     if (renameat(dirFd, tempName.c_str(), dirFd, base.c_str()) != 0) return fail(hostErrorText(errno));
-    tempName.clear();
+    dropTempName();
     return true;
 }
 
@@ -438,7 +509,7 @@ bool HostFileWriter::State::placeNew() {
 #endif
     if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = renameat(dirFd, tempName.c_str(), dirFd, base.c_str());
     if (r != 0) return fail(errno == EEXIST ? "a file of that name has appeared meanwhile" : hostErrorText(errno));
-    tempName.clear();
+    dropTempName();
     return true;
 }
 
@@ -449,6 +520,7 @@ HostFileWriter::~HostFileWriter() { abandon(); }
 void HostFileWriter::abandon() {
     if (s->tempFd >= 0) close(s->tempFd);
     if (!s->tempName.empty()) unlinkat(s->dirFd, s->tempName.c_str(), 0);
+    s->dropTempName();
     if (s->dirFd >= 0) close(s->dirFd);
     std::string error = s->error;
     *s = State{};
@@ -518,7 +590,7 @@ bool HostFileWriter::commit() {
             ok = t.rewriteInPlace(&touched);
             if (!ok && touched) {
                 t.error += "; the new version is kept in " + t.tempName;
-                t.tempName.clear();
+                t.dropTempName();
             }
         } else if (ok) {
             // Closed before the rename, so that nothing sees a file of the
@@ -535,7 +607,7 @@ bool HostFileWriter::commit() {
             close(t.tempFd);
             t.tempFd = -1;
             unlinkat(t.dirFd, t.tempName.c_str(), 0);
-            t.tempName.clear();
+            t.dropTempName();
         }
         // Make the rename (or the removal of the copy) last too. A failure
         // here cannot be undone and the file is in place: it is not

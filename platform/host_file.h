@@ -115,6 +115,12 @@ bool readHostFile(const std::string& path, size_t maxBytes, std::string* data, s
 // The few words this program uses for an errno value ("permission denied").
 std::string hostErrorText(int err);
 
+// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files
+// this process is writing, then end it as they would have: a command
+// stopped with Ctrl+C leaves no half-written file behind. A signal that is
+// ignored or handled already is left so.
+void removeHostTempFilesOnStop();
+
 // The temporary files of a save start with this; a save removes those of
 // earlier saves of the same file that a kill left behind.
 constexpr const char* kHostTempPrefix = ".sfxed-save-";

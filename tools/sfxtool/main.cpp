@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host_file.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/commands.h"
 
@@ -91,6 +92,8 @@ int withOutputWritten(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C or a kill in the middle of a write leaves no half-written file.
+    removeHostTempFilesOnStop();
     // The usage lines name the program as the user knows it, wherever it was
     // built or installed.
     CLI::App app{"sfxtool: run, inspect, export, make, picture and play sfxed sound effect banks (.SFX)", "sfxtool"};

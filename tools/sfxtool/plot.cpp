@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -88,17 +88,27 @@ public:
                      ") is not installed: install the Debian package plplot-driver-cairo";
             return false;
         }
+        // The scratch file has no name from the start: whatever becomes of
+        // this process (a crash, a kill, Ctrl+C), nothing of it is left.
         const char* tmp = std::getenv("TMPDIR");
-        scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/sfxtool-plot-XXXXXX";
-        int fd = mkstemp(scratch.data());
-        if (fd < 0) {
-            *error = "cannot make a scratch file in " + std::string(tmp && *tmp ? tmp : "/tmp");
+        const std::string dir = tmp && *tmp ? tmp : "/tmp";
+        std::string name = dir + "/sfxtool-plot-XXXXXX";
+        scratch = mkstemp(name.data());
+        if (scratch < 0) {
+            *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
             return false;
         }
-        close(fd);
+        unlink(name.c_str());
+        int forPlplot = dup(scratch);
+        FILE* stream = forPlplot < 0 ? nullptr : fdopen(forPlplot, "wb");
+        if (stream == nullptr) {
+            if (forPlplot >= 0) close(forPlplot);
+            *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
+            return false;
+        }
         pls = std::make_unique<plstream>();
         pls->sdev(device);
-        pls->sfnam(scratch.c_str());
+        pls->sfile(stream);  // PLplot closes it at the end
         pls->spage(0, 0, width, height, 0, 0);
         setColours(*pls);
         pls->init();
@@ -109,10 +119,16 @@ public:
     plstream* operator->() { return pls.get(); }
     // Finishes the file and moves it over the target.
     bool end(std::string* error) {
-        pls.reset();  // plend1: the driver writes the file out
-        std::ifstream in(scratch, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(scratch.c_str());
+        pls.reset();  // plend1: the driver writes the file out and closes it
+        std::string data;
+        char chunk[65536];
+        for (off_t at = 0;;) {
+            ssize_t n = pread(scratch, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            data.append(chunk, static_cast<size_t>(n));
+            at += n;
+        }
         if (data.empty()) {
             *error = "PLplot wrote nothing";
             return false;
@@ -121,12 +137,13 @@ public:
     }
     ~Page() {
         pls.reset();
-        if (!scratch.empty()) std::remove(scratch.c_str());
+        if (scratch >= 0) close(scratch);
     }
 
 private:
     std::unique_ptr<plstream> pls;
-    std::string target, scratch;
+    std::string target;
+    int scratch = -1;
 };
 
 // A viewport in the page's fractions, and its place in pixels.
