@@ -151,6 +151,26 @@ TEST(Plot, AMissingCairoDriverIsSaidPlainlyAndNothingIsWritten) {
     EXPECT_NE(err.find("must be a .png or a .svg"), std::string::npos) << err;
 }
 
+// A picture never replaces the bank it shows, as no other output does: a
+// bank named B.png (or b.PNG beside it) is not drawn over. (Before, plot and
+// sheet wrote over it with status 0.)
+TEST(Plot, APictureIsNeverWrittenOverItsBank) {
+    ScratchDir dir;
+    const std::string bank = bankText(std::vector<std::string>(26, kDefaultLine0));
+    dir.write("B.png", bank);
+    for (const char* command : {"plot B.png 0 B.png", "sheet B.png B.png", "plot B.png 0 b.PNG"}) {
+        SCOPED_TRACE(command);
+        std::string line = command, err;
+        line.replace(line.find("B.png"), 5, q(dir.file("B.png")));
+        const std::string out = line.substr(line.rfind(' ') + 1);
+        line.replace(line.rfind(' ') + 1, std::string::npos, q(dir.file(out)));
+        EXPECT_EQ(runSfxtool(line, nullptr, &err), 1);
+        EXPECT_NE(err.find(": it is the input file\n"), std::string::npos) << err;
+        EXPECT_EQ(dir.read("B.png"), bank);
+        EXPECT_FALSE(out == "b.PNG" && dir.exists("b.PNG"));
+    }
+}
+
 // The picture is drawn into a scratch file that has no name: a sheet killed
 // while it is drawn (kill -9, a crash) leaves nothing in TMPDIR. (Before,
 // the named scratch file stayed.) It is killed once it holds a file of

@@ -15,6 +15,7 @@
 
 #include "platform/host_file.h"
 #include "platform/opl_emulator.h"
+#include "tools/sfxtool/output.h"
 #include "tools/sfxtool/play.h"
 #include "tools/sfxtool/render.h"
 
@@ -133,7 +134,7 @@ public:
             *error = "PLplot wrote nothing";
             return false;
         }
-        return writeHostFileAtomically(target, data, error);
+        return writeHostFileAtomically(target, data, error, outputChecks());
     }
     ~Page() {
         pls.reset();
