@@ -2,6 +2,7 @@
 // into a bank, and what they leave as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -223,6 +224,14 @@ const char* const kSlotCommands[] = {"generate bell W N --seed 1", "mutate W N -
                                      "random W N --seed 1",        "mutate W 0 --seed 1 --to N",
                                      "sbi import I W N",           "match T W N --candidates 3 --jobs 1"};
 
+// The instrument and the recording the commands take: effect 2 of the
+// varied bank.
+bool makeSlotCommandInputs(const ScratchDir& dir) {
+    const std::string varied = q(std::string(SFXED_SOURCE_DIR) + "/tests/golden/banks/VARIED.SFX");
+    return runSfxtool("sbi export " + varied + " 2 " + q(dir.file("i.sbi"))) == 0 &&
+           runSfxtool("wav " + varied + " 2 " + q(dir.file("t.wav")) + " --seconds 0.3") == 0;
+}
+
 std::string commandLine(const char* command, const ScratchDir& dir, const std::string& bank, int n) {
     std::string line = command;
     auto put = [&](const std::string& word, const std::string& what) {
@@ -257,12 +266,7 @@ TEST(DesignCommands, AHandEditedBankKeepsEveryOtherLineAsItStands) {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
     text.pop_back();
-    ASSERT_EQ(runSfxtool("sbi export " + q(std::string(SFXED_SOURCE_DIR) + "/tests/golden/banks/VARIED.SFX") + " 2 " +
-                         q(dir.file("i.sbi"))),
-              0);
-    ASSERT_EQ(runSfxtool("wav " + q(std::string(SFXED_SOURCE_DIR) + "/tests/golden/banks/VARIED.SFX") + " 2 " +
-                         q(dir.file("t.wav")) + " --seconds 0.3"),
-              0);
+    ASSERT_TRUE(makeSlotCommandInputs(dir));
     for (const char* command : kSlotCommands) {
         SCOPED_TRACE(command);
         dir.write("H.SFX", text);
@@ -285,6 +289,38 @@ TEST(DesignCommands, AHandEditedBankKeepsEveryOtherLineAsItStands) {
     }
 }
 
+// The bank is the result of a command that writes one: once it is written
+// the status is 0, and a report that cannot be written after it (standard
+// output closed or full) is a warning. So a script that tries again on a
+// failure never changes the bank twice. (Before: the bank changed and the
+// status was 1.)
+TEST(DesignCommands, TheBankIsTheResultAndAReportThatCannotBeWrittenIsAWarning) {
+    ScratchDir dir;
+    ASSERT_TRUE(makeSlotCommandInputs(dir));
+    for (const char* output : {">&-", ">/dev/full"}) {
+        for (const char* command : kSlotCommands) {
+            SCOPED_TRACE(std::string(command) + " " + output);
+            dir.write("R.SFX", variedBank());
+            const int status = std::system((std::string(SFXTOOL_PATH) + " " + commandLine(command, dir, "R.SFX", 5) +
+                                            " " + output + " 2>" + q(dir.file("err")))
+                                               .c_str());
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_NE(dir.read("R.SFX"), variedBank()) << "the bank was not written";
+            const std::string err = dir.read("err");
+            if (std::string(command).rfind("sbi ", 0) == 0) {
+                EXPECT_EQ(err, "") << "sbi import prints no report";
+                continue;
+            }
+            EXPECT_EQ(err.rfind("sfxtool: warning: the bank was written, but not the report of it: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+    // Where the report is all there is, it is the result: a failure.
+    EXPECT_EQ(WEXITSTATUS(std::system(
+                  (std::string(SFXTOOL_PATH) + " show " + q(dir.file("R.SFX")) + " >/dev/full 2>/dev/null").c_str())),
+              1);
+}
+
 // A line that a load reads only in part (a channel in decimal, 9999, whose
 // window reads 39 when it is written again as "&H270F") is kept as the
 // file holds it when another slot is written; written into its own slot,
@@ -295,10 +331,7 @@ TEST(DesignCommands, ALineThatCannotCarryItsValuesIsKeptAndNeverWrittenAgain) {
     std::vector<std::string> lines(26, kZeroLine);
     lines[4] = "&H00&H01&H01&H00&H00&HF5&HF5&H33&H33&H00&HC0&H00&H00&H00&H359999";
     dir.write("W.SFX", bankText(lines));
-    ASSERT_EQ(runSfxtool("sbi export " + q(dir.file("W.SFX")) + " 4 " + q(dir.file("i.sbi"))), 0);
-    ASSERT_EQ(runSfxtool("wav " + q(std::string(SFXED_SOURCE_DIR) + "/tests/golden/banks/VARIED.SFX") + " 2 " +
-                         q(dir.file("t.wav")) + " --seconds 0.3"),
-              0);
+    ASSERT_TRUE(makeSlotCommandInputs(dir));
     std::string err;
     for (const char* command : kSlotCommands) {
         SCOPED_TRACE(command);

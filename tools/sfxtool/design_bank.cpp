@@ -10,6 +10,7 @@
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/features.h"
+#include "tools/sfxtool/output.h"
 
 namespace {
 // True when the bank file exists, found the way a load finds it (without
@@ -64,7 +65,9 @@ int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const Ef
 bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r) {
     if (created) {
         EffectTable[n] = r;
-        return createBankAtPath(path);
+        if (!createBankAtPath(path)) return false;
+        noteBankWritten();
+        return true;
     }
     std::vector<std::string> lines;
     const int unkept = linesWithOnlySlotChanged(bankLinesAsRead(), EffectTable, n, r, &lines);
@@ -83,6 +86,7 @@ bool storeEffect(const std::string& command, const std::string& path, bool creat
         return false;
     }
     if (!saveLinesToPath(path, lines)) return false;
+    noteBankWritten();
     EffectTable[n] = r;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/host_file.h"
 #include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/commands.h"
+#include "tools/sfxtool/output.h"
 
 namespace {
 
@@ -81,11 +82,17 @@ std::string unknownOptionWord(const CLI::App* command, int argc, char** argv) {
 }
 
 // Output that did not reach its file (a full disk, a device that refuses
-// it) makes the command fail, whatever it made of its work.
+// it) makes the command fail, whatever it made of its work; except where
+// the command's result is a bank it has written, which the status reports.
 int withOutputWritten(int status) {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "sfxtool: cannot write the output: %s\n", errno ? std::strerror(errno) : "a write failed");
+    const char* why = errno ? std::strerror(errno) : "a write failed";
+    if (bankWritten()) {
+        std::fprintf(stderr, "sfxtool: warning: the bank was written, but not the report of it: %s\n", why);
+        return status;
+    }
+    std::fprintf(stderr, "sfxtool: cannot write the output: %s\n", why);
     return status == 0 ? 1 : status;
 }
 

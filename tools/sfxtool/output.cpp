@@ -18,3 +18,11 @@ HostWriteOptions outputChecks() {
     options.names = bankNamesOfThisRun();
     return options;
 }
+
+namespace {
+bool writtenBank = false;
+}
+
+void noteBankWritten() { writtenBank = true; }
+
+bool bankWritten() { return writtenBank; }

@@ -13,3 +13,11 @@
 bool writeFileAtomically(const std::string& path, const std::string& data);
 // What every output of sfxtool is checked against.
 HostWriteOptions outputChecks();
+
+// A command whose result is a bank (generate, mutate, random, match, sbi
+// import) calls this once the bank is written: from then on the command has
+// done what it was for, and what it prints afterwards cannot undo that, so
+// a report that cannot be written is a warning, not a failure (status 0).
+// A script that retries on a failure must not change the bank twice.
+void noteBankWritten();
+bool bankWritten();
