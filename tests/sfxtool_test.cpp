@@ -177,11 +177,53 @@ TEST(SfxtoolInspect, ErrorsAndUsage) {
         EXPECT_EQ(runSfxtool(std::string(c) + " --help", &out, &err), 0) << c;
         EXPECT_NE(out.find("Usage"), std::string::npos) << c << out;
     }
-    // Output that cannot be written is a failure, not a success.
-    for (const std::string& c : {"show " + q(dir.file("zero.sfx")), "regs " + q(dir.file("zero.sfx")) + " 0",
-                                 std::string("generate --list"), std::string("show --help")}) {
-        EXPECT_EQ(runSfxtool(c + " > /dev/full", &out, &err), 1) << c;
-        EXPECT_EQ(err, "sfxtool: cannot write the output: No space left on device\n") << c;
+    // Output that cannot be written is a failure, not a success, said in
+    // one form whatever the command and however much it prints: the disk
+    // full, standard output closed or open only for reading. (Before, the
+    // larger outputs said "a write failed", the others the C library's
+    // words.)
+    for (const std::string& c :
+         {"show " + q(dir.file("zero.sfx")), "show " + q(dir.file("zero.sfx")) + " --json",
+          "check " + q(dir.file("zero.sfx")) + " --json", "regs " + q(dir.file("zero.sfx")) + " 0",
+          std::string("generate --list"), std::string("show --help"), std::string("--help-all")}) {
+        for (const auto& [to, reason] : {std::pair<std::string, std::string>{"> /dev/full", "the disk is full"},
+                                         {">&-", "standard output is closed"},
+                                         {"1< /dev/null", "standard output is not open for writing"}}) {
+            EXPECT_EQ(runSfxtool(c + " " + to, &out, &err), 1) << c << " " << to;
+            EXPECT_EQ(err, "sfxtool: cannot write the output: " + reason + "\n") << c << " " << to;
+        }
+    }
+}
+
+// Every message is one line: a name that holds a line end or an escape is
+// shown with \xNN in their place. (Before, the name was printed as it is,
+// and the message went over two lines.)
+TEST(SfxtoolInspect, ANameWithControlCharactersIsShownInOneLine) {
+    ScratchDir dir;
+    const std::string name = dir.file("two\nlines\x1b[31m.sfx");
+    const std::string shown = dir.file("two\\x0Alines\\x1B[31m.sfx");
+    dir.write("B.SFX", bankText(std::vector<std::string>(26, kDefaultLine0)));
+    const std::string inNoDir = dir.file("none/two\nlines\x1b[31m.wav");
+    const std::string inNoDirShown = dir.file("none/two\\x0Alines\\x1B[31m.wav");
+    struct Case {
+        std::string command, message;
+    } cases[] = {
+        {"show " + q(name), "sfxtool: cannot read " + shown + ": no such file"},
+        {"wav " + q(dir.file("B.SFX")) + " 1 " + q(inNoDir),
+         "sfxtool: cannot write " + inNoDirShown + ": no such directory"},
+        {"run --dir " + q(name), "sfxtool run: " + shown + " is not a directory"},
+        {"run --dir " + q(dir.path()) + " --script " + q(name),
+         "sfxtool run: cannot read the script " + shown + ": no such file"},
+        {"match " + q(name) + " " + q(dir.file("B.SFX")) + " 1",
+         "sfxtool match: cannot read " + shown + ": no such file"},
+        {"mutate " + q(dir.file("B.SFX")) + " 1 --lock " + q("a\nb"),
+         "sfxtool mutate: --lock: no field is called 'a\\x0Ab' (the names are those of sfxtool show)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string err;
+        EXPECT_NE(runSfxtool(c.command, nullptr, &err), 0);
+        EXPECT_EQ(err, c.message + "\n");
     }
 }
 
@@ -255,9 +297,8 @@ TEST(SfxtoolRun, AScriptThatCannotBeReadFailsAndSaysWhy) {
         std::string message;
     } cases[] = {
         {dir.file("scripts"), "cannot read the script " + dir.file("scripts") + ": is a directory\n"},
-        {dir.file("missing.txt"),
-         "cannot read the script " + dir.file("missing.txt") + ": No such file or directory\n"},
-        {"", "cannot read the script : No such file or directory\n"},
+        {dir.file("missing.txt"), "cannot read the script " + dir.file("missing.txt") + ": no such file\n"},
+        {"", "cannot read the script : no such file\n"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -8,6 +8,7 @@
 #include "platform/dosfs.h"
 #include "platform/host_file.h"
 #include "sound/effect_table.h"
+#include "tools/sfxtool/arguments.h"
 
 void splitHostPath(const std::string& path, std::string* dir, std::string* base) {
     *dir = ".";
@@ -100,7 +101,7 @@ bool loadBankFromPath(const std::string& path) {
         if (base.empty()) reason = whyNoFileName(path);
         lastLines = ok ? linesOf(base) : std::vector<std::string>();
     }
-    if (!ok) std::fprintf(stderr, "sfxtool: cannot read %s: %s\n", path.c_str(), reason.c_str());
+    if (!ok) sayLine("sfxtool: cannot read " + path + ": " + reason);
     if (ok) {
         noteBankName(path, "it is the input file");
         std::string dir, base;
@@ -108,8 +109,7 @@ bool loadBankFromPath(const std::string& path) {
         noteBankName(dir + "/" + lastLoad.file.hostName, "it is the input file");
     }
     if (ok && !lastLoad.looksLikeBank)
-        std::fprintf(stderr, "sfxtool: note: %s does not look like a bank: no line reads as a register string\n",
-                     path.c_str());
+        sayLine("sfxtool: note: " + path + " does not look like a bank: no line reads as a register string");
     return ok;
 }
 
@@ -139,7 +139,7 @@ bool saveLinesToPath(const std::string& path, const std::vector<std::string>& li
             if (ok) lastLoad.file = written;
         }
     }
-    if (!ok) std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    if (!ok) sayLine("sfxtool: cannot write " + path + ": " + reason);
     return ok;
 }
 
@@ -156,6 +156,6 @@ bool createBankAtPath(const std::string& path) {
         else if (saveBank(base, &reason, &lastLoad.file))
             ok = lastLoad.looksLikeBank = true;
     }
-    if (!ok) std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    if (!ok) sayLine("sfxtool: cannot write " + path + ": " + reason);
     return ok;
 }

@@ -7,6 +7,7 @@
 #include "platform/dosfs.h"
 #include "platform/opl_emulator.h"
 #include "sound/register_string.h"
+#include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/bank_path.h"
 #include "tools/sfxtool/design_adapters.h"
 #include "tools/sfxtool/features.h"
@@ -72,17 +73,14 @@ bool storeEffect(const std::string& command, const std::string& path, bool creat
     std::vector<std::string> lines;
     const int unkept = linesWithOnlySlotChanged(bankLinesAsRead(), EffectTable, n, r, &lines);
     if (unkept == n) {
-        std::fprintf(stderr,
-                     "sfxtool %s: cannot write %s: effect %d holds values its line cannot carry "
-                     "(see sfxtool show); nothing was written\n",
-                     command.c_str(), path.c_str(), n);
+        say(command, "cannot write " + path + ": effect " + std::to_string(n) +
+                         " holds values its line cannot carry (see sfxtool show); nothing was written");
         return false;
     }
     if (unkept >= 0) {
-        std::fprintf(stderr,
-                     "sfxtool %s: cannot write %s: line %d (effect %d) is no longer what was read; the file "
-                     "changed meanwhile, and nothing was written\n",
-                     command.c_str(), path.c_str(), unkept + 1, unkept);
+        say(command, "cannot write " + path + ": line " + std::to_string(unkept + 1) + " (effect " +
+                         std::to_string(unkept) + ") is no longer what was read; the file changed meanwhile, and " +
+                         "nothing was written");
         return false;
     }
     if (!saveLinesToPath(path, lines)) return false;

@@ -43,8 +43,8 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
         if (word.empty() || word[0] == '-') {
             // Before its command, a word of options can only be one of the
             // help options.
-            std::fprintf(stderr, "%s: '%s' is not an option here; give a command first: %s\n", commandPath(at).c_str(),
-                         word.c_str(), namesOf(commands).c_str());
+            sayLine(commandPath(at) + ": '" + word +
+                    "' is not an option here; give a command first: " + namesOf(commands));
             std::fputs(usageOf(at).c_str(), stderr);
             return false;
         }
@@ -52,8 +52,7 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
         for (CLI::App* c : commands)
             if (c->check_name(word)) next = c;
         if (next == nullptr) {
-            std::fprintf(stderr, "%s: '%s' is not a command; the commands are %s\n", commandPath(at).c_str(),
-                         word.c_str(), namesOf(commands).c_str());
+            sayLine(commandPath(at) + ": '" + word + "' is not a command; the commands are " + namesOf(commands));
             std::fputs(usageOf(at).c_str(), stderr);
             return false;
         }
@@ -61,7 +60,7 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
     }
     std::vector<CLI::App*> commands = commandsOf(at);
     if (commands.empty()) return true;
-    std::fprintf(stderr, "%s: a command is needed: %s\n", commandPath(at).c_str(), namesOf(commands).c_str());
+    sayLine(commandPath(at) + ": a command is needed: " + namesOf(commands));
     std::fputs(usageOf(at).c_str(), stderr);
     return false;
 }
@@ -85,14 +84,13 @@ std::string unknownOptionWord(const CLI::App* command, int argc, char** argv) {
 // it) makes the command fail, whatever it made of its work; except where
 // the command's result is a bank it has written, which the status reports.
 int withOutputWritten(int status) {
-    errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    const char* why = errno ? std::strerror(errno) : "a write failed";
+    const std::string why = standardOutputError();
     if (bankWritten()) {
-        std::fprintf(stderr, "sfxtool: warning: the bank was written, but not the report of it: %s\n", why);
+        sayLine("sfxtool: warning: the bank was written, but not the report of it: " + why);
         return status;
     }
-    std::fprintf(stderr, "sfxtool: cannot write the output: %s\n", why);
+    sayLine("sfxtool: cannot write the output: " + why);
     return status == 0 ? 1 : status;
 }
 
@@ -101,6 +99,7 @@ int withOutputWritten(int status) {
 int main(int argc, char** argv) {
     // Ctrl+C or a kill in the middle of a write leaves no half-written file.
     removeHostTempFilesOnStop();
+    keepStandardOutputErrors();
     // The usage lines name the program as the user knows it, wherever it was
     // built or installed.
     CLI::App app{"sfxtool: run, inspect, export, make, picture and play sfxed sound effect banks (.SFX)", "sfxtool"};
@@ -135,10 +134,10 @@ int main(int argc, char** argv) {
         while (!where->get_subcommands().empty()) where = where->get_subcommands().front();
         std::string unknown = dynamic_cast<const CLI::RequiredError*>(&e) ? unknownOptionWord(where, argc, argv) : "";
         if (!unknown.empty())
-            std::fprintf(stderr, "%s: '%s' is not an option (a name that starts with - goes after --)\n",
-                         commandPath(where).c_str(), unknown.c_str());
+            sayLine(commandPath(where) + ": '" + unknown +
+                    "' is not an option (a name that starts with - goes after --)");
         else
-            std::fprintf(stderr, "sfxtool: %s\n", e.what());
+            sayLine(std::string("sfxtool: ") + e.what());
         std::fputs(usageOf(where).c_str(), stderr);
         return 2;
     }

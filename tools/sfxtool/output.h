@@ -21,3 +21,12 @@ HostWriteOptions outputChecks();
 // A script that retries on a failure must not change the bank twice.
 void noteBankWritten();
 bool bankWritten();
+
+// Standard output through a stream that keeps why its first write failed:
+// the C library's own stream forgets it once the write is over, and a
+// closed standard output or a full disk was then reported as "a write
+// failed" in some commands. Call before anything is printed.
+void keepStandardOutputErrors();
+// Why output to standard output failed ("standard output is closed", "the
+// disk is full"); empty while nothing has.
+std::string standardOutputError();

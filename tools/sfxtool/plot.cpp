@@ -1,6 +1,7 @@
 #include "tools/sfxtool/plot.h"
 
 #include <plplot/plstream.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,18 +50,49 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return end == tail;
 }
 
+// True when this process has fewer than a few file descriptors left: PLplot
+// then cannot open its drivers, and says only that it could not.
+bool fewDescriptorsLeft() {
+    constexpr int kNeeded = 8;
+    int fds[kNeeded];
+    int opened = 0;
+    while (opened < kNeeded && (fds[opened] = dup(STDERR_FILENO)) >= 0) ++opened;
+    const bool few = opened < kNeeded && (errno == EMFILE || errno == ENFILE);
+    while (opened > 0) close(fds[--opened]);
+    return few;
+}
+
+// Why PLplot could not go on, in one line of this program's words.
+std::string whyPlplotFailed(const std::string& message) {
+    if (fewDescriptorsLeft()) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        return "too many files are open to draw (this process may have " + std::to_string(limit.rlim_cur) +
+               " open at once: ulimit -n)";
+    }
+    return "PLplot: " + message + " (its Cairo driver is in the Debian package plplot-driver-cairo)";
+}
+
 // PLplot ends the program on a fatal error (no drivers at all, for one):
 // it does so here, in one line that says what to install.
 int fatalPlplotError(const char* message) {
-    std::fprintf(stderr, "sfxtool: cannot draw: PLplot: %s (its Cairo driver is in the Debian package %s)\n", message,
-                 "plplot-driver-cairo");
+    std::string line = "sfxtool: cannot draw: " + whyPlplotFailed(message);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     _exit(1);
 }
 
+// What PLplot would have printed over several lines of stderr when it
+// gives up an operation, kept for the one line of the command.
+std::string plplotAbort;
+void keepPlplotAbort(const char* message) { plplotAbort = message; }
+
 // PLplot finds its drivers at run time; without the one asked for it would
-// ask on the terminal for another.
-bool driverPresent(const char* name) {
+// ask on the terminal for another. Empty when the driver is there, else why
+// it cannot be had.
+std::string whyNoDriver(const char* name) {
     constexpr int kMost = 128;
     const char* menus[kMost];
     const char* names[kMost];
@@ -68,10 +100,18 @@ bool driverPresent(const char* name) {
     const char** device = names;
     int count = kMost;
     plsexit(fatalPlplotError);
+    plsabort(keepPlplotAbort);
+    // Where PLplot puts the text it would otherwise print (at least 160 bytes).
+    static char silenced[1024];
+    static PLINT failed = 0;
+    plsError(&failed, silenced);
+    plplotAbort.clear();
     plgDevs(&menu, &device, &count);
     for (int i = 0; i < count; ++i)
-        if (std::string(device[i]) == name) return true;
-    return false;
+        if (std::string(device[i]) == name) return "";
+    if (!plplotAbort.empty()) return whyPlplotFailed(plplotAbort);
+    return std::string("PLplot's Cairo driver (") + name +
+           ") is not installed: install the Debian package plplot-driver-cairo";
 }
 
 // One page being drawn into a scratch file, then put in place atomically.
@@ -84,11 +124,8 @@ public:
             *error = "the picture must be a .png or a .svg file";
             return false;
         }
-        if (!driverPresent(device)) {
-            *error = std::string("PLplot's Cairo driver (") + device +
-                     ") is not installed: install the Debian package plplot-driver-cairo";
-            return false;
-        }
+        *error = whyNoDriver(device);
+        if (!error->empty()) return false;
         // The scratch file has no name from the start: whatever becomes of
         // this process (a crash, a kill, Ctrl+C), nothing of it is left.
         const char* tmp = std::getenv("TMPDIR");

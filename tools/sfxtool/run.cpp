@@ -14,6 +14,7 @@
 #include "platform/headless/script.h"
 #include "platform/host_file.h"
 #include "platform/screenshot.h"
+#include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/commands.h"
 #include "tools/sfxtool/output.h"
 
@@ -48,7 +49,7 @@ public:
         } else {
             struct stat st;
             if (stat(name.c_str(), &st) != 0) {
-                *error = std::strerror(errno);
+                *error = hostErrorText(errno);
                 return false;
             }
             if (S_ISDIR(st.st_mode)) {
@@ -57,7 +58,7 @@ public:
             }
             fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
-                *error = std::strerror(errno);
+                *error = hostErrorText(errno);
                 return false;
             }
         }
@@ -83,7 +84,7 @@ private:
 int runRun(const RunOptions& o) {
     struct stat st;
     if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "sfxtool run: %s is not a directory\n", o.dir.c_str());
+        say("run", o.dir + " is not a directory");
         return 1;
     }
     const std::string scriptName = o.script == "-" ? "stdin" : o.script;
@@ -91,7 +92,7 @@ int runRun(const RunOptions& o) {
     if (o.scriptGiven) {
         std::string error;
         if (!input.open(o.script, &error)) {
-            std::fprintf(stderr, "sfxtool run: cannot read the script %s: %s\n", scriptName.c_str(), error.c_str());
+            say("run", "cannot read the script " + scriptName + ": " + error);
             return 1;
         }
         if (input.checkedFirst()) {
@@ -99,7 +100,7 @@ int runRun(const RunOptions& o) {
             ScriptAction action;
             while (check.next(&action)) {}
             if (!check.error().empty()) {
-                std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), check.error().c_str());
+                say("run", scriptName + ": " + check.error());
                 return 2;
             }
         }
@@ -121,8 +122,7 @@ int runRun(const RunOptions& o) {
         (sameHostName(portLogName, screenshotName) ||
          (hostFileIdOf(o.portLog, &portLogFile) && hostFileIdOf(o.screenshot, &screenshotFile) &&
           portLogFile == screenshotFile))) {
-        std::fprintf(stderr, "sfxtool run: cannot write %s: it is the port log too; nothing was written\n",
-                     o.screenshot.c_str());
+        say("run", "cannot write " + o.screenshot + ": it is the port log too; nothing was written");
         return 1;
     }
     portLogName.reason = "it is the port log of this run";
@@ -155,7 +155,7 @@ int runRun(const RunOptions& o) {
     player.onShot = [&](const std::string& file) {
         std::string err;
         if (!writeScreenshotPng(file, machine.screen.data(), &err, checks(Output::shot))) {
-            std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", file.c_str(), err.c_str());
+            say("run", "cannot write " + file + ": " + err);
             shotFailed = true;
         }
     };
@@ -168,25 +168,25 @@ int runRun(const RunOptions& o) {
         // The script is over: the program ends where it is, with status 0.
     }
 
-    for (const auto& line : machine.consoleLines) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : machine.consoleLines) sayLine(line);
     if (!reader.error().empty()) {
         // A line of a script read only once, or of a file that changed
         // after it was checked: the run did not go as the script says, and
         // what it would have written at its end is not written.
-        std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), reader.error().c_str());
+        say("run", scriptName + ": " + reader.error());
         return 2;
     }
     if (shotFailed && status == 0) status = 1;
     if (o.portLogGiven) {
         if (!portLogOpen || !portLog.commit(checks(Output::portLog).inputs, &portLogError)) {
-            std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", o.portLog.c_str(), portLogError.c_str());
+            sayLine("sfxtool: cannot write " + o.portLog + ": " + portLogError);
             if (status == 0) status = 1;
         }
     }
     if (o.screenshotGiven) {
         std::string err;
         if (!writeScreenshotPng(o.screenshot, machine.screen.data(), &err, checks(Output::screenshot))) {
-            std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", o.screenshot.c_str(), err.c_str());
+            say("run", "cannot write " + o.screenshot + ": " + err);
             if (status == 0) status = 1;
         }
     }
