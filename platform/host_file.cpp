@@ -351,12 +351,15 @@ bool HostFileWriter::State::openTemp() {
     removeStaleTemps(dirFd, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = prefix + randomChars(kTempRandomChars);
+        // Noted before it is made, so that no moment passes in which a stop
+        // signal would leave it.
+        liveSlot = noteLiveTemp(dirFd, tempName);
         // Private until it is complete; it gets its mode at commit().
         tempFd = openat(dirFd, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (tempFd >= 0) {
-            liveSlot = noteLiveTemp(dirFd, tempName);
-            return true;
-        }
+        if (tempFd >= 0) return true;
+        int err = errno;
+        dropTempName();
+        errno = err;
         if (errno != EEXIST) break;
     }
     int err = errno;
