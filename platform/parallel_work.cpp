@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -85,6 +86,7 @@ bool WorkerProcess::start(Work work, std::string* error) {
         *error = std::string("cannot start a worker: ") + std::strerror(errno);
         return false;
     }
+    const pid_t parent = getpid();
     pid = fork();
     if (pid < 0) {
         *error = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -93,6 +95,12 @@ bool WorkerProcess::start(Work work, std::string* error) {
         return false;
     }
     if (pid == 0) {
+        // The worker ends with this process, at once, whatever it is doing:
+        // a parent killed (kill -9, the out-of-memory killer) leaves no
+        // worker rendering on for nobody. The parent may have ended before
+        // the call took effect.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         close(ends[0]);
         serve(ends[1], work);
     }

@@ -19,7 +19,8 @@ int availableCores();
 // A worker process: a request goes in, the worker does the work on it and
 // the result comes back. Start it while this process has no other thread
 // (a fork copies only the thread that forks). The worker ends with the
-// object.
+// object, and at once with the thread that started it (the main thread),
+// when that ends first: a killed parent leaves no worker behind.
 class WorkerProcess {
 public:
     using Work = std::function<std::string(const std::string& request)>;

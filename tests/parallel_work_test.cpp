@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -189,4 +191,49 @@ TEST(ParallelWork, AWorkerThatDiesWhileResultsAreHandedOverEndsTheWork) {
         ChildAs::root, false, 60);
     EXPECT_FALSE(outcome.timedOut) << "the work hung";
     EXPECT_EQ(outcome.text, "ok");
+}
+
+// A worker ends at once with its parent, whatever it is doing: a parent
+// killed with SIGKILL while its worker is at work (here, work that never
+// ends) leaves no worker behind. (Before, a worker ran on to the end of its
+// piece, up to a second with MAME and Woody, and this one for ever.)
+TEST(ParallelWork, AWorkerEndsWithItsParent) {
+    int busy[2];
+    ASSERT_EQ(pipe(busy), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        close(busy[0]);
+        WorkerProcess worker;
+        std::string error, result;
+        if (!worker.start(
+                [&](const std::string&) {
+                    if (write(busy[1], "!", 1) != 1) _exit(2);
+                    for (;;) pause();
+                    return std::string();
+                },
+                &error))
+            _exit(1);
+        worker.call("work", &result);
+        _exit(0);
+    }
+    close(busy[1]);
+    char at;
+    ASSERT_EQ(read(busy[0], &at, 1), 1) << "the worker never began";
+    close(busy[0]);
+    std::vector<pid_t> workers = childProcessesOf(parent);
+    ASSERT_EQ(workers.size(), 1u);
+    const pid_t worker = workers[0];
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    // Gone, or a zombie that its new parent has yet to reap.
+    auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(worker) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0;
+    };
+    EXPECT_TRUE(waitUntil(ended, 30)) << "the worker runs on after its parent";
+    kill(worker, SIGKILL);
 }
