@@ -1,6 +1,7 @@
 #include "tools/sfxtool/plot.h"
 
 #include <plplot/plstream.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,13 +131,18 @@ public:
         // this process (a crash, a kill, Ctrl+C), nothing of it is left.
         const char* tmp = std::getenv("TMPDIR");
         const std::string dir = tmp && *tmp ? tmp : "/tmp";
-        std::string name = dir + "/sfxtool-plot-XXXXXX";
-        scratch = mkstemp(name.data());
+        scratch = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (scratch < 0) {
-            *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
-            return false;
+            // A file system without files that never had a name: one that
+            // loses its name at once.
+            std::string name = dir + "/sfxtool-plot-XXXXXX";
+            scratch = mkstemp(name.data());
+            if (scratch < 0) {
+                *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
+                return false;
+            }
+            unlink(name.c_str());
         }
-        unlink(name.c_str());
         int forPlplot = dup(scratch);
         FILE* stream = forPlplot < 0 ? nullptr : fdopen(forPlplot, "wb");
         if (stream == nullptr) {
