@@ -416,10 +416,15 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
         }
     }
     *touched = true;
-    bool ok = true;
-    if (heldInPlace) {
+    // A shorter version is cut to its length first, so that at no moment
+    // does the file hold old bytes after the new ones: a kill between the
+    // cut and the writes leaves the old file's start (a bank of whole lines
+    // cut after its 26th is the old bank), and never the new bank followed
+    // by lines of the old.
+    bool ok = static_cast<off_t>(size) >= now.st_size || ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (ok && heldInPlace) {
         ok = writeAllAt(fd, held.data(), held.size(), 0);
-    } else {
+    } else if (ok) {
         char chunk[65536];
         for (off_t at = 0; ok && at < static_cast<off_t>(size);) {
             ssize_t n = pread(tempFd, chunk, sizeof chunk, at);
@@ -433,7 +438,7 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
             at += n;
         }
     }
-    ok = ok && ftruncate(fd, static_cast<off_t>(size)) == 0 && syncFd(fd);
+    ok = ok && syncFd(fd);
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

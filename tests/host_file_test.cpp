@@ -31,7 +31,17 @@ namespace {
 int fsyncInterruptions = 0;  // the next fsync calls that fail with EINTR
 int fsyncCalls = 0;          // how many there were
 bool killAtFsync = false;    // the process dies at the next fsync (a killed save)
+// The process dies at the next ftruncate: before it (-1) or after it (1).
+int killAtFtruncate = 0;
 }  // namespace
+
+extern "C" int ftruncate(int fd, off_t length) {
+    static auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));
+    if (killAtFtruncate < 0) raise(SIGKILL);
+    int r = real(fd, length);
+    if (killAtFtruncate > 0) raise(SIGKILL);
+    return r;
+}
 
 extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
@@ -78,6 +88,7 @@ protected:
         fsyncInterruptions = 0;
         fsyncCalls = 0;
         killAtFsync = false;
+        killAtFtruncate = 0;
     }
     ScratchDir dir;
 };
@@ -442,6 +453,40 @@ TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
         EXPECT_EQ(reason[held], "another file has taken its name");
         ASSERT_TRUE(loadBank("BOOM.SFX"));
         EXPECT_EQ(EffectTable[5].modAttack, 10 + other);
+    }
+    useBackend(nullptr);
+    dosfsSetRoot(".");
+}
+
+// A save of a file of two names is a rewrite in place. Killed while it cuts
+// a longer old bank to the new one's length (just before the cut, or just
+// after), it leaves the old bank or the new one, and never the new bank
+// followed by lines of the old. (Before, the cut came after the writes: the
+// new 26 lines, then the old file's last 15.)
+TEST_F(HostFile, AKilledRewriteInPlaceNeverLeavesOldLinesAfterTheNew) {
+    HeadlessBackend machine;
+    useBackend(&machine);
+    dosfsSetRoot(dir.path());
+    std::vector<std::string> oldLines(41, kDefaultLine0);
+    const std::string oldBank = bankText(oldLines);
+    std::vector<std::string> newLines(26, kZeroLine);
+    const std::string newBank = bankText(newLines);
+    for (int when : {-1, 1}) {
+        SCOPED_TRACE(when < 0 ? "killed before the cut" : "killed after the cut");
+        dir.write("BANK.SFX", oldBank);
+        unlink(dir.file("OTHER.SFX").c_str());
+        ASSERT_EQ(link(dir.file("BANK.SFX").c_str(), dir.file("OTHER.SFX").c_str()), 0);
+        ChildOutcome got = inChild([&] {
+            for (EffectRecord& r : EffectTable) decodeBankLine(kZeroLine, &r);
+            killAtFtruncate = when;
+            saveBank("BANK.SFX");
+            return std::string("not killed");
+        });
+        EXPECT_EQ(got.text, "");
+        const std::string left = dir.read("BANK.SFX");
+        EXPECT_TRUE(left == newBank || left == bankText(std::vector<std::string>(26, kDefaultLine0)) || left == oldBank)
+            << left.size() << " bytes: " << left.substr(newBank.size() > left.size() ? 0 : newBank.size(), 80);
+        EXPECT_EQ(dir.read("OTHER.SFX"), left) << "one file of two names";
     }
     useBackend(nullptr);
     dosfsSetRoot(".");
