@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <new>
+#include <sys/resource.h>
 #include <csignal>
 #include <fstream>
 #include <mutex>
@@ -236,4 +238,87 @@ TEST(ParallelWork, AWorkerEndsWithItsParent) {
     };
     EXPECT_TRUE(waitUntil(ended, 30)) << "the worker runs on after its parent";
     kill(worker, SIGKILL);
+}
+
+// Memory that runs out for a piece (here: when more than two are worked on
+// at once, on threads or in worker processes) makes the work go on with
+// fewer at once from the first piece not handed over: every piece is
+// handed over once and in its order, and the note says so.
+TEST(ParallelWork, NoMemoryForManyAtOnceGoesOnWithFewer) {
+    for (WorkersKind kind : {WorkersKind::threads, WorkersKind::processes}) {
+        SCOPED_TRACE(kind == WorkersKind::threads ? "threads" : "processes");
+        std::atomic<int> atOnce{0};
+        std::vector<int> order;
+        std::vector<std::string> notes;
+        std::string error;
+        ParallelWork w = pieces(30, 8, kind, 16);
+        // A worker process is a copy of this one and counts only its own
+        // pieces: there piece 5 finds no memory the first time it is
+        // worked on (a file marks that it was), and not when it is done
+        // again with fewer at once.
+        ScratchDir marks;
+        w.work = [&](int n) {
+            const int now = ++atOnce;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --atOnce;
+            if (kind == WorkersKind::threads && now > 2) throw std::bad_alloc();
+            if (kind == WorkersKind::processes && n == 5 && !marks.exists("tried")) {
+                marks.write("tried", "");
+                throw std::bad_alloc();
+            }
+            return std::to_string(n);
+        };
+        w.deliver = [&](int n, std::string& result) {
+            EXPECT_EQ(result, std::to_string(n));
+            order.push_back(n);
+            return true;
+        };
+        w.note = [&](const std::string& text) { notes.push_back(text); };
+        ASSERT_TRUE(doInOrder(w, &error)) << error;
+        std::vector<int> expected(30);
+        for (int n = 0; n < 30; ++n) expected[static_cast<size_t>(n)] = n;
+        EXPECT_EQ(order, expected);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.front(), "not enough memory for 8 jobs at once; going on with 4");
+        EXPECT_TRUE(noChildLeft());
+    }
+}
+
+// Where the system gives no more threads than some, those do the work.
+TEST(ParallelWork, WhatTheSystemCannotStartIsDoneByFewer) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer takes more address space for a thread than the limit leaves";
+#endif
+    ChildOutcome outcome = inChild([] {
+        std::string error;
+        std::vector<int> order;
+        std::vector<std::string> notes;
+        ParallelWork w = pieces(20, 64, WorkersKind::threads, 64);
+        w.work = [](int n) { return std::to_string(n); };
+        w.deliver = [&](int n, std::string&) {
+            order.push_back(n);
+            return true;
+        };
+        w.note = [&](const std::string& text) { notes.push_back(text); };
+        // 64 threads of 8 MB of stack each cannot all be had in 40 MB more
+        // than this process holds now.
+        std::ifstream status("/proc/self/status");
+        unsigned long long kib = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kib = std::stoull(line.substr(7));
+        if (kib == 0) return std::string("skip: no VmSize");
+        rlimit space{kib * 1024 + 40000000ull, kib * 1024 + 40000000ull};
+        if (setrlimit(RLIMIT_AS, &space) != 0) return std::string("skip: no limit of address space");
+        if (!doInOrder(w, &error)) return "error: " + error;
+        if (order.size() != 20) return "handed over: " + std::to_string(order.size());
+        for (int n = 0; n < 20; ++n)
+            if (order[static_cast<size_t>(n)] != n) return std::string("out of order");
+        if (notes.empty() || notes.front().rfind("cannot start threads for 20 jobs at once; going on with ", 0) != 0 ||
+            notes.front() == "cannot start threads for 20 jobs at once; going on with 20")
+            return "notes: " + (notes.empty() ? std::string("none") : notes.front());
+        return std::string("ok");
+    });
+    SKIP_IF_CHILD_COULD_NOT(outcome);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.text, "ok");
 }

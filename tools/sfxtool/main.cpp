@@ -2,6 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
 
 #include "platform/host_file.h"
 #include "tools/sfxtool/arguments.h"
@@ -94,9 +98,24 @@ int withOutputWritten(int status) {
     return status == 0 ? 1 : status;
 }
 
+// The limit of address space this process runs under, as the end of a
+// message ("this process may use 400 MB: ulimit -v"); empty without one.
+std::string addressSpaceLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+    return " (this process may use " + std::to_string(limit.rlim_cur / 1000000) + " MB: ulimit -v)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each thread's first allocation would reserve 64 MB of address space
+    // of its own (a malloc arena); with a thread for each core that alone
+    // took a gigabyte, and a limit of address space was reached long before
+    // the memory was used (GLib's threads while a picture is drawn, too).
+    // One arena serves them as well: each thread keeps a cache of its own
+    // small blocks, and the large ones are mapped apart.
+    mallopt(M_ARENA_MAX, 1);
     // Ctrl+C or a kill in the middle of a write leaves no half-written file.
     removeHostTempFilesOnStop();
     keepStandardOutputErrors();
@@ -141,7 +160,24 @@ int main(int argc, char** argv) {
         std::fputs(usageOf(where).c_str(), stderr);
         return 2;
     }
-    if (CommandAction action = actionOf(app)) return withOutputWritten(action());
+    if (CommandAction action = actionOf(app)) {
+        CLI::App* command = &app;
+        while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+        // What the command could not get from the system (memory, threads,
+        // processes, files) ends it in one line; every output it was
+        // writing is left out whole (the writers remove their temporary
+        // files as the stack unwinds).
+        try {
+            return withOutputWritten(action());
+        } catch (const std::bad_alloc&) {
+            sayLine(commandPath(command) + ": not enough memory" + addressSpaceLimit());
+        } catch (const std::system_error& e) {
+            sayLine(commandPath(command) + ": the system gives no more: " + e.code().message() + addressSpaceLimit());
+        } catch (const std::exception& e) {
+            sayLine(commandPath(command) + ": " + e.what());
+        }
+        return 1;
+    }
     std::fputs(app.help().c_str(), stderr);
     return 2;
 }

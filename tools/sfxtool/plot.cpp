@@ -2,7 +2,10 @@
 
 #include <plplot/plstream.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 
 #include "platform/host_file.h"
 #include "platform/opl_emulator.h"
+#include "tools/sfxtool/arguments.h"
 #include "tools/sfxtool/output.h"
 #include "tools/sfxtool/play.h"
 #include "tools/sfxtool/render.h"
@@ -74,13 +80,39 @@ std::string whyPlplotFailed(const std::string& message) {
     return "PLplot: " + message + " (its Cairo driver is in the Debian package plplot-driver-cairo)";
 }
 
+// Cairo does not fail when it finds no memory: it stops drawing, and the
+// picture comes out with its panels missing. The drawing begins only with
+// this much address space to spare.
+constexpr size_t kRoomToDraw = 96u << 20;
+
+bool roomToDraw() {
+    void* room = mmap(nullptr, kRoomToDraw, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, kRoomToDraw);
+    return true;
+}
+
+std::string notEnoughMemoryToDraw() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "not enough memory to draw";
+    return "not enough memory to draw (this process may use " + std::to_string(limit.rlim_cur / 1000000) +
+           " MB: ulimit -v)";
+}
+
+// Where a drawing in a process of its own reports its end (drawApart);
+// -1 in this process.
+int drawingReportFd = -1;
+void reportDrawing(bool ok, const std::string& why, const std::vector<PanelPlace>& drawn);
+
 // PLplot ends the program on a fatal error (no drivers at all, for one):
-// it does so here, in one line that says what to install.
+// it does so here, in one line that says what to install (from a drawing
+// apart, as that drawing's reason).
 int fatalPlplotError(const char* message) {
-    std::string line = "sfxtool: cannot draw: " + whyPlplotFailed(message);
+    std::string line = whyPlplotFailed(message);
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (drawingReportFd >= 0) reportDrawing(false, line, {});
+    std::fprintf(stderr, "sfxtool: cannot draw: %s\n", line.c_str());
     std::fflush(stderr);
     _exit(1);
 }
@@ -127,6 +159,10 @@ public:
         }
         *error = whyNoDriver(device);
         if (!error->empty()) return false;
+        if (!roomToDraw()) {
+            *error = notEnoughMemoryToDraw();
+            return false;
+        }
         // The scratch file has no name from the start: whatever becomes of
         // this process (a crash, a kill, Ctrl+C), nothing of it is left.
         const char* tmp = std::getenv("TMPDIR");
@@ -309,8 +345,10 @@ std::vector<double> envelopeDb(const MonoSound& sound) {
     return db;
 }
 
-bool plotEffect(int n, const std::string& bankName, const std::string& out, double seconds, std::string* error,
-                std::vector<PanelPlace>* places) {
+namespace {
+
+bool plotEffectHere(int n, const std::string& bankName, const std::string& out, double seconds, std::string* error,
+                    std::vector<PanelPlace>* places) {
     EffectSound rendered;
     renderRecord(EffectTable[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
     const MonoSound sound = monoOf(rendered);
@@ -407,8 +445,8 @@ bool plotEffect(int n, const std::string& bankName, const std::string& out, doub
     return page.end(error);
 }
 
-bool plotSheet(const std::string& bankName, const std::string& out, int jobs, std::string* error,
-               std::vector<PanelPlace>* places) {
+bool plotSheetHere(const std::string& bankName, const std::string& out, int jobs, std::string* error,
+                   std::vector<PanelPlace>* places) {
     Page page;
     if (!page.begin(out, kSheetWidth, kSheetHeight, error)) return false;
     plstream& pls = *page;
@@ -476,4 +514,140 @@ bool plotSheet(const std::string& bankName, const std::string& out, int jobs, st
     pls.schr(0, 1);
     if (places) *places = placed;
     return page.end(error);
+}
+
+// Reads a descriptor from its start to its end.
+std::string everythingIn(int fd) {
+    std::string data;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+    return data;
+}
+
+int anonymousFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    return open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// What a drawing in a process of its own sends back: whether it was made,
+// why not, and the places of its panels.
+struct DrawnReport {
+    int32_t ok = 0, errorBytes = 0, places = 0;
+};
+
+// Ends a drawing apart with its report.
+void reportDrawing(bool ok, const std::string& why, const std::vector<PanelPlace>& drawn) {
+    DrawnReport r;
+    r.ok = ok ? 1 : 0;
+    r.errorBytes = static_cast<int32_t>(why.size());
+    r.places = static_cast<int32_t>(drawn.size());
+    std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    bytes += why;
+    if (!drawn.empty()) bytes.append(reinterpret_cast<const char*>(drawn.data()), drawn.size() * sizeof(PanelPlace));
+    std::fflush(stderr);
+    _exit(pwrite(drawingReportFd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
+}
+
+// Draws in a process of its own. PLplot, Cairo, Pango and GLib do not all
+// survive a lack of memory or of threads: GLib ends the process when it
+// cannot start a thread, and an allocation that fails deep in Cairo can
+// crash it. Drawn apart, such an end costs the drawing, said in one line,
+// and never the command; what that process printed on stderr is passed on
+// only when it ended by itself. The drawing writes its picture as any
+// output is written (whole, or not at all).
+bool drawApart(const std::function<bool(std::string* error, std::vector<PanelPlace>* places)>& draw, std::string* error,
+               std::vector<PanelPlace>* places, bool* crashed) {
+    *crashed = false;
+    int report = anonymousFile(), said = anonymousFile();
+    if (report < 0 || said < 0) {
+        if (report >= 0) close(report);
+        if (said >= 0) close(said);
+        std::vector<PanelPlace> ignored;
+        return draw(error, places ? places : &ignored);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report);
+        close(said);
+        *error = "cannot start the drawing: " + hostErrorText(errno);
+        return false;
+    }
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        dup2(said, STDERR_FILENO);
+        drawingReportFd = report;
+        std::string why;
+        std::vector<PanelPlace> drawn;
+        const bool ok = draw(&why, &drawn);
+        reportDrawing(ok, why, drawn);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    const std::string bytes = everythingIn(report), text = everythingIn(said);
+    close(report);
+    close(said);
+    DrawnReport r;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() < sizeof r) {
+        *crashed = true;
+        rlimit limit{};
+        const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+        *error = limited               ? notEnoughMemoryToDraw()
+                 : WIFSIGNALED(status) ? std::string("the drawing ended by the signal ") + strsignal(WTERMSIG(status))
+                                       : "the drawing ended before it was done";
+        return false;
+    }
+    std::fputs(text.c_str(), stderr);
+    std::memcpy(&r, bytes.data(), sizeof r);
+    const size_t placeBytes = static_cast<size_t>(r.places) * sizeof(PanelPlace);
+    if (bytes.size() < sizeof r + static_cast<size_t>(r.errorBytes) + placeBytes) {
+        *error = "the drawing ended before it was done";
+        return false;
+    }
+    *error = bytes.substr(sizeof r, static_cast<size_t>(r.errorBytes));
+    if (places) {
+        places->resize(static_cast<size_t>(r.places));
+        if (placeBytes > 0) std::memcpy(places->data(), bytes.data() + sizeof r + r.errorBytes, placeBytes);
+    }
+    return r.ok != 0;
+}
+
+}  // namespace
+
+bool plotEffect(int n, const std::string& bankName, const std::string& out, double seconds, std::string* error,
+                std::vector<PanelPlace>* places) {
+    bool crashed;
+    return drawApart(
+        [&](std::string* why, std::vector<PanelPlace>* drawn) {
+            return plotEffectHere(n, bankName, out, seconds, why, drawn);
+        },
+        error, places, &crashed);
+}
+
+bool plotSheet(const std::string& bankName, const std::string& out, int jobs, std::string* error,
+               std::vector<PanelPlace>* places) {
+    bool crashed;
+    if (drawApart([&](std::string* why,
+                      std::vector<PanelPlace>* drawn) { return plotSheetHere(bankName, out, jobs, why, drawn); },
+                  error, places, &crashed))
+        return true;
+    if (!crashed || jobs == 1) return false;
+    // Short of memory with many effects rendered at once: once more with
+    // one at a time, which leaves the drawing the most.
+    const std::string first = *error;
+    if (!drawApart([&](std::string* why,
+                       std::vector<PanelPlace>* drawn) { return plotSheetHere(bankName, out, 1, why, drawn); },
+                   error, places, &crashed))
+        return false;
+    sayLine("sfxtool: note: the drawing ran out of memory with every job at once; drawn again with 1 job");
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/opl_emulator.h"
 #include "platform/parallel_work.h"
+#include "tools/sfxtool/arguments.h"
 
 namespace {
 // The modulator operator offset of channels 0 to 8; the carrier is 3 above.
@@ -134,6 +135,7 @@ bool renderEach(const std::vector<std::vector<OplWrite>>& writes, const std::vec
         bytes = std::string();
         return deliver(n, sound);
     };
+    w.note = [](const std::string& text) { sayLine("sfxtool: note: " + text); };
     return doInOrder(w, error);
 }
 
