@@ -147,6 +147,20 @@ std::string whyNoDriver(const char* name) {
            ") is not installed: install the Debian package plplot-driver-cairo";
 }
 
+// Reads a descriptor from its start to its end.
+std::string everythingIn(int fd) {
+    std::string data;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+    return data;
+}
+
 // One page being drawn into a scratch file, then put in place atomically.
 class Page {
 public:
@@ -200,15 +214,7 @@ public:
     // Finishes the file and moves it over the target.
     bool end(std::string* error) {
         pls.reset();  // plend1: the driver writes the file out and closes it
-        std::string data;
-        char chunk[65536];
-        for (off_t at = 0;;) {
-            ssize_t n = pread(scratch, chunk, sizeof chunk, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            data.append(chunk, static_cast<size_t>(n));
-            at += n;
-        }
+        const std::string data = everythingIn(scratch);
         if (data.empty()) {
             *error = "PLplot wrote nothing";
             return false;
@@ -514,20 +520,6 @@ bool plotSheetHere(const std::string& bankName, const std::string& out, int jobs
     pls.schr(0, 1);
     if (places) *places = placed;
     return page.end(error);
-}
-
-// Reads a descriptor from its start to its end.
-std::string everythingIn(int fd) {
-    std::string data;
-    char chunk[65536];
-    for (off_t at = 0;;) {
-        ssize_t n = pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(chunk, static_cast<size_t>(n));
-        at += n;
-    }
-    return data;
 }
 
 int anonymousFile() {
