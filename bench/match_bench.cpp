@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_file.h"
-#include "tools/sfxtool/match.h"
-#include "tools/sfxtool/variation.h"
+#include "host/audio_file.h"
+#include "tools/sfxtool/design/match.h"
+#include "tools/sfxtool/design/variation.h"
 
 int main(int argc, char** argv) {
     std::vector<double> budgets = {1, 3, 10, 30};

@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "editor/main_screen.h"
 #include "editor/panel.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "screen/graphics.h"
 #include "sound/effect_table.h"
 

@@ -34,14 +34,14 @@
 #include <vector>
 
 #include "app/run_editor.h"
-#include "platform/backend.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_main.h"
-#include "platform/sdl/sdl_sound.h"
+#include "machine/backend.h"
+#include "hosts/sdl/sdl_backend.h"
+#include "hosts/sdl/sdl_main.h"
+#include "hosts/sdl/sdl_sound.h"
 
 // Built on an earlier version too (bench/desktop_bench.sh): what only this
 // version has is measured where it is there.
-#if __has_include("platform/pc/output_stage.h")
+#if __has_include("opl/output_stage.h")
 #define SFXED_BENCH_RESTING_DEVICE 1
 #endif
 
@@ -80,6 +80,8 @@ public:
     }
     void keyboardFlush() override { machine.keyboardFlush(); }
     void showFileName(const std::string& name) override { machine.showFileName(name); }
+    DosDrive& drive() override { return machine.drive(); }
+    void useDirectory(const std::string& hostDirectory) override { machine.useDirectory(hostDirectory); }
 
 private:
     PlatformBackend& machine;

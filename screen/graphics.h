@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 
 constexpr uint16_t kSolidStyle = 0xFFFF;
 

@@ -11,9 +11,10 @@
 
 #include "files/bank_file.h"
 #include "sound/register_string.h"
+#include "support/file_readers.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/design_bank.h"
-#include "tools/sfxtool/recipes.h"
+#include "tools/sfxtool/design/design_bank.h"
+#include "tools/sfxtool/design/recipes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "screen/dialog.h"
 #include "screen/graphics.h"
 #include "screen_probe.h"

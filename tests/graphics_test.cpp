@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "screen/graphics.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/run_editor.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/script.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The host's atomic writer and the reader that never blocks
-// (platform/host_file): what an output refuses, what a new version keeps of
+// (host/host_file): what an output refuses, what a new version keeps of
 // the old file (mode, owner, group, other names), the rewrite in place, the
 // left-overs of killed saves, and fsync interrupted by a signal.
 //
@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "files/bank_file.h"
-#include "platform/dosfs.h"
-#include "platform/headless/headless.h"
-#include "platform/host_file.h"
+#include "dos/dos_drive.h"
+#include "hosts/headless/headless.h"
+#include "host/host_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -300,7 +300,7 @@ TEST_F(HostFile, AnInterruptedFsyncIsTriedAgain) {
 TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     HeadlessBackend machine;
     useBackend(&machine);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     initEffectTable();
     ASSERT_TRUE(saveBank("BOOM.SFX"));
     ASSERT_TRUE(saveBank("ZAP.SFX"));
@@ -357,8 +357,6 @@ TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(dir.read("BOOM.SFX"), bank);
-    useBackend(nullptr);
-    dosfsSetRoot(".");
 }
 
 namespace {
@@ -429,7 +427,7 @@ TEST_F(HostFile, ASaveHeldBeforeTheReplaceKeepsWhatChangedMeanwhile) {
 TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
     HeadlessBackend machine;
     useBackend(&machine);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     for (int held = 0; held < 2; ++held) {
         SCOPED_TRACE("save " + std::to_string(held) + " held");
         initEffectTable();
@@ -455,7 +453,6 @@ TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
         EXPECT_EQ(EffectTable[5].modAttack, 10 + other);
     }
     useBackend(nullptr);
-    dosfsSetRoot(".");
 }
 
 // A save of a file of two names is a rewrite in place. Killed while it cuts
@@ -466,7 +463,7 @@ TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
 TEST_F(HostFile, AKilledRewriteInPlaceNeverLeavesOldLinesAfterTheNew) {
     HeadlessBackend machine;
     useBackend(&machine);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     std::vector<std::string> oldLines(41, kDefaultLine0);
     const std::string oldBank = bankText(oldLines);
     std::vector<std::string> newLines(26, kZeroLine);
@@ -489,7 +486,6 @@ TEST_F(HostFile, AKilledRewriteInPlaceNeverLeavesOldLinesAfterTheNew) {
         EXPECT_EQ(dir.read("OTHER.SFX"), left) << "one file of two names";
     }
     useBackend(nullptr);
-    dosfsSetRoot(".");
 }
 
 TEST_F(HostFile, ReadersRefuseWhatIsNotAPlainFileWithoutWaiting) {

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "app/run_editor.h"
-#include "platform/headless/script.h"
+#include "hosts/headless/script.h"
 #include "sound/effect_table.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "files/name_entry.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "screen/graphics.h"
 #include "screen_probe.h"
 #include "support/box_run.h"

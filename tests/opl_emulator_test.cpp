@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl_emulator.h"
+#include "opl/opl_emulator.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/pc/output_stage.h"
+#include "opl/output_stage.h"
 
 // The card's output coupling against what an RC high-pass of its corner
 // does: a step decays with the time constant RC, a tone above the corner

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/parallel_work.h"
+#include "host/parallel_work.h"
 #include "support/test_support.h"
 
 namespace {

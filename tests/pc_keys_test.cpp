@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/pc/pc_keys.h"
+#include "hosts/common/pc_keys.h"
 
 namespace {
 

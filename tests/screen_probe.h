@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "machine/platform.h"
 #include "screen/graphics.h"
 
 using Pixel = std::pair<int, int>;  // x, y

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/script.h"
 #include "screen/input.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_screen.h"
+#include "machine/platform.h"
+#include "hosts/sdl/sdl_screen.h"
 
 TEST(SdlScreen, WindowScaleIsTheLargestWholeFactorThatFits) {
     struct Case {

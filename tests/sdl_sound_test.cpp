@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
-#include "platform/headless/headless.h"
-#include "platform/sdl/sdl_sound.h"
+#include "hosts/headless/headless.h"
+#include "hosts/sdl/sdl_sound.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"
@@ -336,10 +336,12 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
     };
     for (const Case& c : cases) {
         std::string warning;
-        EXPECT_EQ(oplEmulatorChoice(c.value, &warning), c.chosen) << (c.value ? c.value : "(unset)");
+        OplSinkChoice choice = desktopOplChoice(c.value, &warning);
+        EXPECT_TRUE(choice.emulated);
+        EXPECT_EQ(choice.emulator, c.chosen) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(!warning.empty(), c.warned) << warning;
     }
     std::string warning;
-    oplEmulatorChoice("Opl3", &warning);
+    desktopOplChoice("Opl3", &warning);
     EXPECT_EQ(warning, "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody); using nuked");
 }

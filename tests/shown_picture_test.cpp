@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/pc/shown_picture.h"
-#include "platform/platform.h"
+#include "hosts/common/shown_picture.h"
+#include "machine/platform.h"
 
 TEST(ShownPicture, ImageShowsThePaletteAndThePointerCutAtTheEdge) {
     std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);

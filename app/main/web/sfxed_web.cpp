@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/run_editor.h"
-#include "platform/web/web_backend.h"
+#include "hosts/web/web_backend.h"
 #include "sound/effect_table.h"
 #include "sound/register_string.h"
 
@@ -23,6 +23,13 @@ extern "C" const char* sfxBankText() {
     for (int n = 0; n < kEffectCount; ++n) bankText += encodeEffect(static_cast<int16_t>(n)) + "\r\n";
     return bankText.c_str();
 }
+
+// The bank in the editor as its records: 26 of 23 int16_t fields each, in
+// their order (the page's undo keeps copies of them).
+extern "C" const int16_t* sfxEffectTable() { return reinterpret_cast<const int16_t*>(EffectTable); }
+
+// The number of the effect being edited.
+extern "C" int sfxCurrentEffect() { return currentEffect; }
 
 // The loaded bank's name ("" for none).
 extern "C" const char* sfxBankName() { return running != nullptr ? running->bankName().c_str() : ""; }
