@@ -825,6 +825,9 @@ TEST_F(Hostile, NoOutputOfSfxtoolReplacesWhatIsInItsWay) {
 // picture says so, in one line (before: that the Cairo driver "is not
 // installed", after PLplot's own lines).
 TEST_F(Hostile, APictureWithTooFewFileDescriptorsSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need file descriptors of their own, more than the limit leaves";
+#endif
     dir.write("BANK.SFX", validBank());
     if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
     for (const char* command : {"sheet", "plot"}) {

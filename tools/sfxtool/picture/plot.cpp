@@ -560,13 +560,15 @@ bool drawApart(const std::function<bool(std::string* error, std::vector<PanelPla
         *crashed = true;
         rlimit limit{};
         const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-        *error = limited               ? notEnoughMemoryToDraw()
+        *error = fewDescriptorsLeft()  ? whyPlplotFailed("")
+                 : limited             ? notEnoughMemoryToDraw()
                  : WIFSIGNALED(status) ? std::string("the drawing ended by the signal ") + strsignal(WTERMSIG(status))
                                        : "the drawing ended before it was done";
         return false;
     }
-    std::fputs(text.c_str(), stderr);
     std::memcpy(&r, bytes.data(), sizeof r);
+    // Its notes when it was drawn; a failure is its one line.
+    if (r.ok != 0) std::fputs(text.c_str(), stderr);
     const size_t placeBytes = static_cast<size_t>(r.places) * sizeof(PanelPlace);
     if (bytes.size() < sizeof r + static_cast<size_t>(r.errorBytes) + placeBytes) {
         *error = "the drawing ended before it was done";
