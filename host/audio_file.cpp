@@ -51,6 +51,17 @@ sf_count_t memoryWrite(const void* ptr, sf_count_t count, void* user) {
 
 sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
 
+// Why libsndfile could not open a file, in this program's words: its own
+// text ("Format not recognised.") reads as a sentence of another program.
+std::string openError(SNDFILE* sf) {
+    if (sf_error(sf) == SF_ERR_UNRECOGNISED_FORMAT)
+        return "not a sound file (WAV, FLAC, Ogg, AIFF or another that libsndfile reads)";
+    std::string detail = sf_strerror(sf);
+    while (!detail.empty() && (detail.back() == '.' || detail.back() == ' ' || detail.back() == '\n'))
+        detail.pop_back();
+    return "a sound file libsndfile cannot read (" + detail + ")";
+}
+
 }  // namespace
 
 bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::string* bytes, std::string* error) {
@@ -94,7 +105,7 @@ bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error)
     SF_INFO info = {};
     SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (sf == nullptr) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = openError(nullptr);
         close(fd);
         return false;
     }

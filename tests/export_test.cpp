@@ -10,7 +10,12 @@
 #include <functional>
 #include <numbers>
 #include <sstream>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <climits>
+#include <cstring>
 
 #include "files/bank_file.h"
 #include "support/file_readers.h"
@@ -429,6 +434,82 @@ TEST_F(Export, OnEveryCoreProgressAndFailuresAreWhatOneCoreMakes) {
     }
     EXPECT_EQ(err[0], err[1]);
     EXPECT_EQ(lineCount(err[0]), 1) << err[0];
+}
+
+// A worker process of 'wav all' killed while the effects are rendered (by
+// the user, or by the system for want of memory) ends the command with
+// status 1 and the reason, never with a hang. Only MAME and Woody render in
+// worker processes.
+TEST_F(Export, AKilledWorkerEndsWavAllWithTheReason) {
+    std::string b = bank("KILL.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    for (const char* emulator : {"mame", "woody"}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(emulator) + " round " + std::to_string(round));
+            const std::string out = dir.file(std::string(emulator) + std::to_string(round));
+            SfxtoolProcess tool({"wav", b, "all", out, "--seconds", "60", "--emulator", emulator, "--jobs", "4"},
+                                dir.file("err"));
+            // Once the first file is there: while the effects are handed
+            // over, and the workers render the next ones.
+            std::vector<pid_t> workers;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    struct stat st;
+                    return stat((out + "/fx00.wav").c_str(), &st) == 0 &&
+                           (workers = childProcessesOf(tool.pid())).size() == 4;
+                },
+                60));
+            // A different worker each round: the first, one in the middle, the last.
+            kill(workers[static_cast<size_t>(round) * 3 / 2], SIGKILL);
+            EXPECT_EQ(tool.wait(120), 1) << "-1 is a hang";
+            const std::string err = dir.read("err");
+            EXPECT_EQ(err, "sfxtool wav: cannot render the effects: a worker process ended before its work was done\n");
+        }
+    }
+}
+
+// Ctrl+C (SIGINT) or SIGTERM while 'wav all' writes a file: the command
+// ends by the signal, and the temporary file it was writing is gone.
+// (Before, a partial hidden file was left, until a write of the same name a
+// minute later.) The signal is sent the moment the temporary file appears,
+// with files of 30 MB that take a while to write; a round in which the file
+// was gone already by then proves nothing and is done again.
+TEST_F(Export, AStopSignalDuringWavAllLeavesNoTemporaryFile) {
+    std::string b = bank("STOP.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    for (int signal : {SIGINT, SIGTERM}) {
+        int proved = 0;
+        for (int round = 0; round < 20 && proved < 3; ++round) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", round " + std::to_string(round));
+            const std::string out = dir.file("stop" + std::to_string(signal) + "-" + std::to_string(round));
+            ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+            int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+            SfxtoolProcess tool({"wav", b, "all", out, "--seconds", "300", "--emulator", "woody", "--jobs", "2"},
+                                dir.file("err"));
+            // The first file made in the directory: a temporary file.
+            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+            pollfd p{watch, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 60000), 1) << "no file was made";
+            ASSERT_GT(read(watch, event, sizeof event), 0);
+            const std::string temp = out + "/" + reinterpret_cast<inotify_event*>(event)->name;
+            struct stat st;
+            const bool during = stat(temp.c_str(), &st) == 0;
+            kill(tool.pid(), signal);
+            EXPECT_EQ(tool.wait(60), 128 + signal);
+            close(watch);
+            if (!during || stat(temp.c_str(), &st) != 0) {
+                proved += during ? 1 : 0;
+                continue;
+            }
+            ADD_FAILURE() << temp << " is left";
+            ++proved;
+        }
+        EXPECT_EQ(proved, 3) << "the signal never came while a file was written";
+    }
 }
 
 TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {

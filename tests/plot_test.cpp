@@ -3,6 +3,7 @@
 // and a clear failure when that driver is missing.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,52 @@ TEST(Plot, AMissingCairoDriverIsSaidPlainlyAndNothingIsWritten) {
     EXPECT_FALSE(dir.exists("t.svg"));
     EXPECT_EQ(runSfxtool("plot " + q(dir.file("B.SFX")) + " 0 " + q(dir.file("p.jpg")), nullptr, &err), 1);
     EXPECT_NE(err.find("must be a .png or a .svg"), std::string::npos) << err;
+}
+
+// A picture never replaces the bank it shows, as no other output does: a
+// bank named B.png (or b.PNG beside it) is not drawn over. (Before, plot and
+// sheet wrote over it with status 0.)
+TEST(Plot, APictureIsNeverWrittenOverItsBank) {
+    ScratchDir dir;
+    const std::string bank = bankText(std::vector<std::string>(26, kDefaultLine0));
+    dir.write("B.png", bank);
+    for (const char* command : {"plot B.png 0 B.png", "sheet B.png B.png", "plot B.png 0 b.PNG"}) {
+        SCOPED_TRACE(command);
+        std::string line = command, err;
+        line.replace(line.find("B.png"), 5, q(dir.file("B.png")));
+        const std::string out = line.substr(line.rfind(' ') + 1);
+        line.replace(line.rfind(' ') + 1, std::string::npos, q(dir.file(out)));
+        EXPECT_EQ(runSfxtool(line, nullptr, &err), 1);
+        EXPECT_NE(err.find(": it is the input file\n"), std::string::npos) << err;
+        EXPECT_EQ(dir.read("B.png"), bank);
+        EXPECT_FALSE(out == "b.PNG" && dir.exists("b.PNG"));
+    }
+}
+
+// The picture is drawn into a scratch file that has no name: a sheet killed
+// while it is drawn (kill -9, a crash) leaves nothing in TMPDIR. (Before,
+// the named scratch file stayed.) It is killed once it holds a file of
+// TMPDIR open, named or not.
+TEST(Sheet, AKilledSheetLeavesNoScratchFile) {
+    ScratchDir dir, tmp;
+    dir.write("B.SFX", bankText(std::vector<std::string>(26, kDefaultLine0)));
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    SfxtoolProcess tool({"sheet", dir.file("B.SFX"), dir.file("s.svg"), "--jobs", "1"}, dir.file("err"));
+    unsetenv("TMPDIR");
+    auto holdsScratch = [&] {
+        const std::string fds = "/proc/" + std::to_string(tool.pid()) + "/fd";
+        for (int fd = 0; fd < 64; ++fd) {
+            char target[4096];
+            ssize_t n = readlink((fds + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(tmp.path() + "/", 0) == 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(holdsScratch, 60)) << "the sheet never opened its scratch file";
+    kill(tool.pid(), SIGKILL);
+    EXPECT_EQ(tool.wait(60), 128 + SIGKILL);
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
+    EXPECT_FALSE(dir.exists("s.svg"));
 }
 
 }  // namespace

@@ -71,6 +71,31 @@ TEST(SdlSound, WritesReachTheChipInOrderBeforeTheNextBuffer) {
     EXPECT_NEAR(mono[0], 375, 8);  // the mean of both sides
 }
 
+// A fade asked for while a note sounds takes the output down to silence
+// over the frames asked for, from the next buffer on, with no step on the
+// way, and keeps it silent; fadedBuffer names the buffer that got there.
+TEST(SdlSound, AFadeTakesASoundingNoteDownToSilenceWithoutAStep) {
+    std::vector<std::pair<int, int>> log;
+    int generated = 0;
+    OplRenderer output(std::make_unique<FakeChip>(&log, &generated), kRate);
+    output.writeRegister(0xB0, 0x20);
+    output.writeRegister(0x40, 0x50);  // swings of +-8000
+    std::vector<int16_t> mono(kFrames);
+    output.render(mono.data(), kFrames, 1);
+    EXPECT_GT(std::abs(mono.back()), 7000);
+    output.fadeOut(150);  // one and a half buffers
+    EXPECT_EQ(output.fadedBuffer(), 0u);
+    std::vector<int16_t> all;
+    for (int b = 0; b < 3; ++b) {
+        output.render(mono.data(), kFrames, 1);
+        all.insert(all.end(), mono.begin(), mono.end());
+    }
+    EXPECT_EQ(output.fadedBuffer(), 3u);  // the second buffer after the first
+    EXPECT_GT(std::abs(all[0]), 7000);    // the fade starts at full level
+    for (size_t i = 1; i < 150; ++i) EXPECT_LE(std::abs(all[i]), std::abs(all[i - 1]) + 100) << i;
+    for (size_t i = 150; i < all.size(); ++i) EXPECT_EQ(all[i], 0) << i;
+}
+
 TEST(SdlSound, ChipRestsAfterASecondBelowHearingAndWakesAtTheNextWrite) {
     std::vector<std::pair<int, int>> log;
     int generated = 0;

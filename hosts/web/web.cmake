@@ -58,7 +58,7 @@ target_link_options(sfxchip PRIVATE -sSTANDALONE_WASM --no-entry -sTOTAL_STACK=2
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS
   app/*.cpp sound/*.cpp files/*.cpp screen/*.cpp editor/*.cpp bank/*.cpp machine/*.cpp dos/*.cpp
   hosts/common/*.cpp)
-add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp host/host_file.cpp host/host_clock.cpp
+add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp host/host_file.cpp host/host_clock.cpp host/line_reader.cpp
   hosts/web/web_backend.cpp)
 set_target_properties(sfxed PROPERTIES SUFFIX ".js")
 target_include_directories(sfxed PRIVATE ${CMAKE_SOURCE_DIR} ${SFXED_HOST_BUILD}/generated)

@@ -8,8 +8,21 @@
 #include "bank/effect_record.h"
 #include "opl/plain_opl2.h"
 
-void say(const std::string& command, const std::string& text) {
-    std::fprintf(stderr, "sfxtool %s: %s\n", command.c_str(), text.c_str());
+void say(const std::string& command, const std::string& text) { sayLine("sfxtool " + command + ": " + text); }
+
+void sayLine(const std::string& line) {
+    std::string shown;
+    for (unsigned char c : line) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    shown += '\n';
+    std::fputs(shown.c_str(), stderr);
 }
 
 std::string listInWords(const std::vector<std::string>& items) {

@@ -7,6 +7,10 @@
 
 // One line on stderr: "sfxtool COMMAND: TEXT".
 void say(const std::string& command, const std::string& text);
+// One line on stderr as it is given, but for its control characters (a
+// file name may hold a line end or an escape), each shown as \xNN: every
+// message is one line, and none plays tricks on a terminal.
+void sayLine(const std::string& line);
 // "a", "a and b", "a, b and c".
 std::string listInWords(const std::vector<std::string>& items);
 

@@ -4,36 +4,77 @@
 #include <random>
 
 #include "opl/opl_emulator.h"
+#include "tools/sfxtool/cli/arguments.h"
+#include "tools/sfxtool/cli/output.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/design/features.h"
 
 bool openOrStartBank(const std::string& path, OpenedBank* opened) {
-    opened->file = BankFile{path, {}, true};
+    opened->file = BankFile{path, {}, true, {}};
     opened->created = !bankFileThere(path);
     if (opened->created) {
         opened->bank = startBank();
+        noteBankToMake(path);
         return true;
     }
     return readBankAt(path, &opened->bank, &opened->file);
 }
 
+namespace {
+// The record a line of a bank file reads as: a byte-order mark before the
+// first line is skipped and only the first 64 characters count, as in a
+// read.
+EffectRecord recordOfFileLine(const std::string& line, int n) {
+    std::string text = line;
+    if (n == 0 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (text.size() > kBankLineKeep) text.resize(kBankLineKeep);
+    EffectRecord r{};
+    decodeBankLine(text, &r);
+    return r;
+}
+}  // namespace
+
+int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int n,
+                             const EffectRecord& r, std::vector<std::string>* lines) {
+    lines->clear();
+    for (int k = 0; k < kEffectCount; ++k) {
+        if (k == n) {
+            lines->push_back(encodeRecord(r));
+            if (!(recordOfFileLine(lines->back(), k) == r)) return k;
+        } else {
+            if (static_cast<int>(fileLines.size()) != kEffectCount || !(recordOfFileLine(fileLines[k], k) == table[k]))
+                return k;
+            lines->push_back(fileLines[k]);
+        }
+    }
+    return -1;
+}
+
 bool storeEffect(const std::string& command, OpenedBank& opened, int n, const EffectRecord& r) {
     const std::string& path = opened.file.path;
-    for (int k = 0; k < kEffectCount; ++k) {
-        if (k == n) continue;
-        const EffectRecord& kept = opened.bank[k];
-        EffectRecord back{};
-        decodeBankLine(encodeRecord(kept), &back);
-        if (back == kept) continue;
-        std::fprintf(stderr,
-                     "sfxtool %s: cannot write %s: effect %d holds values its line cannot carry again "
-                     "(see sfxtool show); nothing was written\n",
-                     command.c_str(), path.c_str(), k);
+    if (opened.created) {
+        opened.bank[n] = r;
+        if (!createBankAt(path, opened.bank)) return false;
+        opened.created = false;
+        noteBankWritten();
+        return true;
+    }
+    std::vector<std::string> lines;
+    const int unkept = linesWithOnlySlotChanged(opened.file.lines, opened.bank.effects.data(), n, r, &lines);
+    if (unkept == n) {
+        say(command, "cannot write " + path + ": effect " + std::to_string(n) +
+                         " holds values its line cannot carry (see sfxtool show); nothing was written");
         return false;
     }
+    if (unkept >= 0) {
+        say(command, "cannot write " + path + ": line " + std::to_string(unkept + 1) + " (effect " +
+                         std::to_string(unkept) + ") is not what was read; nothing was written");
+        return false;
+    }
+    if (!writeLinesInto(opened.file, lines)) return false;
+    noteBankWritten();
     opened.bank[n] = r;
-    if (!(opened.created ? createBankAt(path, opened.bank) : writeBankInto(opened.file, opened.bank))) return false;
-    opened.created = false;
+    opened.file.lines = lines;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bank/bank.h"
 #include "tools/sfxtool/cli/bank_files.h"
@@ -20,13 +21,25 @@ struct OpenedBank {
 // False after a message on stderr when the file exists but cannot be read.
 bool openOrStartBank(const std::string& path, OpenedBank* opened);
 
-// Puts the record into slot n of the bank and writes the whole bank
-// (atomically: the old file is replaced only once the new one is whole), or
-// makes the bank when it was started.
-// The other 25 records must come back from the file as they are: one that
-// holds values its line cannot carry (a hand-edited wave form of 16 or
-// more shifts the tokens after it) is reported and nothing is written.
+// Puts the record into slot n of the bank and writes the bank (atomically:
+// the old file is replaced only once the new one is whole), or makes the
+// bank when it was started. The other 25 lines are written as the file
+// holds them (see linesWithOnlySlotChanged); a line that cannot be is
+// reported and nothing is written.
 bool storeEffect(const std::string& command, OpenedBank& opened, int n, const EffectRecord& r);
+
+// The rule of a command that changes one slot of a bank: the lines to
+// write when slot n of the bank read as fileLines (its 26 lines as the file
+// holds them) and as table (the records read from them) becomes r. Every
+// other line is the file's own, byte for byte (a hand-edited line, a
+// lower-case digit, a comment after the tokens, a byte-order mark), so
+// nothing but slot n changes; line n is the register string of r. Returns
+// -1 and *lines, or the number of the line that cannot be kept so: one of
+// the file that does not read as the record the table holds for it
+// (fileLines is not the bank the table was read from), or line n when r
+// holds values its line cannot carry.
+int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int n,
+                             const EffectRecord& r, std::vector<std::string>* lines);
 
 // The 23 fields, one "  name value" line each.
 void printFields(const EffectRecord& r);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -371,9 +373,26 @@ bool matchRecording(const MonoSound& recording, int16_t channel, const MatchSett
         renderers.push_back(std::make_unique<SearchRenderer>());
         if (!renderers.back()->start(settings.emulator, error)) return false;
     }
+    // A thread that finds no memory ends the search, which says so; where
+    // the system gives fewer threads, the ones there are search.
+    std::atomic<bool> noMemory{false};
+    auto search = [&](int i) {
+        try {
+            work(i, target, settings, channel, &shared, renderers[static_cast<size_t>(i)].get());
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            shared.failed = true;
+        }
+    };
     std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back(work, i, std::cref(target), std::cref(settings), channel, &shared, renderers[i].get());
+    try {
+        for (int i = 0; i < threads; ++i) workers.emplace_back(search, i);
+    } catch (const std::system_error& e) {
+        if (workers.empty()) {
+            *error = std::string("cannot start a thread: ") + e.code().message();
+            return false;
+        }
+    }
     auto report = [&] {
         Scored best;
         if (settings.progress && shared.best(&best))
@@ -392,6 +411,12 @@ bool matchRecording(const MonoSound& recording, int16_t channel, const MatchSett
     }
     for (auto& t : workers) t.join();
     renderers.clear();
+    if (noMemory) {
+        const int fewer = std::max(1, static_cast<int>(workers.size()) / 2);
+        *error = "not enough memory for " + std::to_string(workers.size()) + " threads at once" +
+                 (workers.size() > 1 ? ": try --jobs " + std::to_string(fewer) : "");
+        return false;
+    }
     if (shared.failed) {
         *error = "a worker process ended before its work was done";
         return false;

@@ -1,6 +1,11 @@
 #include "tools/sfxtool/picture/plot.h"
 
 #include <plplot/plstream.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,16 +13,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <type_traits>
 
 #include "host/host_file.h"
+#include "machine/module_reset.h"
 #include "opl/opl_emulator.h"
 #include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
+#include "tools/sfxtool/cli/arguments.h"
+#include "tools/sfxtool/cli/output.h"
 
 namespace {
 
@@ -43,18 +53,84 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return end == tail;
 }
 
+// True when this process has fewer than a few file descriptors left: PLplot
+// then cannot open its drivers, and says only that it could not.
+bool fewDescriptorsLeft() {
+    constexpr int kNeeded = 8;
+    int fds[kNeeded];
+    int opened = 0;
+    while (opened < kNeeded && (fds[opened] = dup(STDERR_FILENO)) >= 0) ++opened;
+    const bool few = opened < kNeeded && (errno == EMFILE || errno == ENFILE);
+    while (opened > 0) close(fds[--opened]);
+    return few;
+}
+
+// Why PLplot could not go on, in one line of this program's words.
+std::string whyPlplotFailed(const std::string& message) {
+    if (fewDescriptorsLeft()) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        return "too many files are open to draw (this process may have " + std::to_string(limit.rlim_cur) +
+               " open at once: ulimit -n)";
+    }
+    return "PLplot: " + message + " (its Cairo driver is in the Debian package plplot-driver-cairo)";
+}
+
+// Cairo does not fail when it finds no memory: it stops drawing, and the
+// picture comes out with its panels missing. The drawing begins only with
+// this much address space to spare.
+constexpr size_t kRoomToDraw = 96u << 20;
+
+bool roomToDraw() {
+    void* room = mmap(nullptr, kRoomToDraw, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, kRoomToDraw);
+    return true;
+}
+
+std::string notEnoughMemoryToDraw() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "not enough memory to draw";
+    return "not enough memory to draw (this process may use " + std::to_string(limit.rlim_cur / 1000000) +
+           " MB: ulimit -v)";
+}
+
+// Where a drawing in a process of its own reports its end (drawApart);
+// -1 in this process.
+int drawingReportFd = -1;
+void reportDrawing(bool ok, const std::string& why, const std::vector<PanelPlace>& drawn);
+
 // PLplot ends the program on a fatal error (no drivers at all, for one):
-// it does so here, in one line that says what to install.
+// it does so here, in one line that says what to install (from a drawing
+// apart, as that drawing's reason).
 int fatalPlplotError(const char* message) {
-    std::fprintf(stderr, "sfxtool: cannot draw: PLplot: %s (its Cairo driver is in the Debian package %s)\n", message,
-                 "plplot-driver-cairo");
+    std::string line = whyPlplotFailed(message);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (drawingReportFd >= 0) reportDrawing(false, line, {});
+    std::fprintf(stderr, "sfxtool: cannot draw: %s\n", line.c_str());
     std::fflush(stderr);
     _exit(1);
 }
 
+// What PLplot would have printed over several lines of stderr when it
+// gives up an operation, kept for the one line of the command.
+std::string plplotAbort;
+void keepPlplotAbort(const char* message) { plplotAbort = message; }
+// Where PLplot puts the text it would otherwise print (at least 160 bytes).
+char plplotSilenced[1024];
+PLINT plplotFailed = 0;
+const ModuleReset reset("sfxtool's pictures", [] {
+    drawingReportFd = -1;
+    plplotAbort.clear();
+    plplotSilenced[0] = '\0';
+    plplotFailed = 0;
+});
+
 // PLplot finds its drivers at run time; without the one asked for it would
-// ask on the terminal for another.
-bool driverPresent(const char* name) {
+// ask on the terminal for another. Empty when the driver is there, else why
+// it cannot be had.
+std::string whyNoDriver(const char* name) {
     constexpr int kMost = 128;
     const char* menus[kMost];
     const char* names[kMost];
@@ -62,10 +138,29 @@ bool driverPresent(const char* name) {
     const char** device = names;
     int count = kMost;
     plsexit(fatalPlplotError);
+    plsabort(keepPlplotAbort);
+    plsError(&plplotFailed, plplotSilenced);
+    plplotAbort.clear();
     plgDevs(&menu, &device, &count);
     for (int i = 0; i < count; ++i)
-        if (std::string(device[i]) == name) return true;
-    return false;
+        if (std::string(device[i]) == name) return "";
+    if (!plplotAbort.empty()) return whyPlplotFailed(plplotAbort);
+    return std::string("PLplot's Cairo driver (") + name +
+           ") is not installed: install the Debian package plplot-driver-cairo";
+}
+
+// Reads a descriptor from its start to its end.
+std::string everythingIn(int fd) {
+    std::string data;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+    return data;
 }
 
 // One page being drawn into a scratch file, then put in place atomically.
@@ -78,22 +173,38 @@ public:
             *error = "the picture must be a .png or a .svg file";
             return false;
         }
-        if (!driverPresent(device)) {
-            *error = std::string("PLplot's Cairo driver (") + device +
-                     ") is not installed: install the Debian package plplot-driver-cairo";
+        *error = whyNoDriver(device);
+        if (!error->empty()) return false;
+        if (!roomToDraw()) {
+            *error = notEnoughMemoryToDraw();
             return false;
         }
+        // The scratch file has no name from the start: whatever becomes of
+        // this process (a crash, a kill, Ctrl+C), nothing of it is left.
         const char* tmp = std::getenv("TMPDIR");
-        scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/sfxtool-plot-XXXXXX";
-        int fd = mkstemp(scratch.data());
-        if (fd < 0) {
-            *error = "cannot make a scratch file in " + std::string(tmp && *tmp ? tmp : "/tmp");
+        const std::string dir = tmp && *tmp ? tmp : "/tmp";
+        scratch = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (scratch < 0) {
+            // A file system without files that never had a name: one that
+            // loses its name at once.
+            std::string name = dir + "/sfxtool-plot-XXXXXX";
+            scratch = mkstemp(name.data());
+            if (scratch < 0) {
+                *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
+                return false;
+            }
+            unlink(name.c_str());
+        }
+        int forPlplot = dup(scratch);
+        FILE* stream = forPlplot < 0 ? nullptr : fdopen(forPlplot, "wb");
+        if (stream == nullptr) {
+            if (forPlplot >= 0) close(forPlplot);
+            *error = "cannot make a scratch file in " + dir + ": " + hostErrorText(errno);
             return false;
         }
-        close(fd);
         pls = std::make_unique<plstream>();
         pls->sdev(device);
-        pls->sfnam(scratch.c_str());
+        pls->sfile(stream);  // PLplot closes it at the end
         pls->spage(0, 0, width, height, 0, 0);
         setColours(*pls);
         pls->init();
@@ -104,24 +215,23 @@ public:
     plstream* operator->() { return pls.get(); }
     // Finishes the file and moves it over the target.
     bool end(std::string* error) {
-        pls.reset();  // plend1: the driver writes the file out
-        std::ifstream in(scratch, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(scratch.c_str());
+        pls.reset();  // plend1: the driver writes the file out and closes it
+        const std::string data = everythingIn(scratch);
         if (data.empty()) {
             *error = "PLplot wrote nothing";
             return false;
         }
-        return writeHostFileAtomically(target, data, error);
+        return writeHostFileAtomically(target, data, error, outputChecks());
     }
     ~Page() {
         pls.reset();
-        if (!scratch.empty()) std::remove(scratch.c_str());
+        if (scratch >= 0) close(scratch);
     }
 
 private:
     std::unique_ptr<plstream> pls;
-    std::string target, scratch;
+    std::string target;
+    int scratch = -1;
 };
 
 // A viewport in the page's fractions, and its place in pixels.
@@ -220,8 +330,10 @@ void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colo
 
 }  // namespace
 
-bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
-                std::string* error, std::vector<PanelPlace>* places) {
+namespace {
+
+bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                    std::string* error, std::vector<PanelPlace>* places) {
     EffectSound rendered;
     renderRecord(bank[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
     const MonoSound sound = monoOf(rendered);
@@ -306,8 +418,8 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     return page.end(error);
 }
 
-bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
-               std::vector<PanelPlace>* places) {
+bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
+                   std::vector<PanelPlace>* places) {
     Page page;
     if (!page.begin(out, kSheetWidth, kSheetHeight, error)) return false;
     plstream& pls = *page;
@@ -375,4 +487,128 @@ bool plotSheet(const Bank& bank, const std::string& bankName, const std::string&
     pls.schr(0, 1);
     if (places) *places = placed;
     return page.end(error);
+}
+
+int anonymousFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    return open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// What a drawing in a process of its own sends back: whether it was made,
+// why not, and the places of its panels.
+struct DrawnReport {
+    int32_t ok = 0, errorBytes = 0, places = 0;
+};
+
+// Ends a drawing apart with its report.
+void reportDrawing(bool ok, const std::string& why, const std::vector<PanelPlace>& drawn) {
+    DrawnReport r;
+    r.ok = ok ? 1 : 0;
+    r.errorBytes = static_cast<int32_t>(why.size());
+    r.places = static_cast<int32_t>(drawn.size());
+    std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    bytes += why;
+    if (!drawn.empty()) bytes.append(reinterpret_cast<const char*>(drawn.data()), drawn.size() * sizeof(PanelPlace));
+    std::fflush(stderr);
+    _exit(pwrite(drawingReportFd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
+}
+
+// Draws in a process of its own. PLplot, Cairo, Pango and GLib do not all
+// survive a lack of memory or of threads: GLib ends the process when it
+// cannot start a thread, and an allocation that fails deep in Cairo can
+// crash it. Drawn apart, such an end costs the drawing, said in one line,
+// and never the command; what that process printed on stderr is passed on
+// only when it ended by itself. The drawing writes its picture as any
+// output is written (whole, or not at all).
+bool drawApart(const std::function<bool(std::string* error, std::vector<PanelPlace>* places)>& draw, std::string* error,
+               std::vector<PanelPlace>* places, bool* crashed) {
+    *crashed = false;
+    int report = anonymousFile(), said = anonymousFile();
+    if (report < 0 || said < 0) {
+        if (report >= 0) close(report);
+        if (said >= 0) close(said);
+        std::vector<PanelPlace> ignored;
+        return draw(error, places ? places : &ignored);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report);
+        close(said);
+        *error = "cannot start the drawing: " + hostErrorText(errno);
+        return false;
+    }
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        dup2(said, STDERR_FILENO);
+        drawingReportFd = report;
+        std::string why;
+        std::vector<PanelPlace> drawn;
+        const bool ok = draw(&why, &drawn);
+        reportDrawing(ok, why, drawn);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    const std::string bytes = everythingIn(report), text = everythingIn(said);
+    close(report);
+    close(said);
+    DrawnReport r;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() < sizeof r) {
+        *crashed = true;
+        rlimit limit{};
+        const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+        *error = fewDescriptorsLeft()  ? whyPlplotFailed("")
+                 : limited             ? notEnoughMemoryToDraw()
+                 : WIFSIGNALED(status) ? std::string("the drawing ended by the signal ") + strsignal(WTERMSIG(status))
+                                       : "the drawing ended before it was done";
+        return false;
+    }
+    std::memcpy(&r, bytes.data(), sizeof r);
+    // Its notes when it was drawn; a failure is its one line.
+    if (r.ok != 0) std::fputs(text.c_str(), stderr);
+    const size_t placeBytes = static_cast<size_t>(r.places) * sizeof(PanelPlace);
+    if (bytes.size() < sizeof r + static_cast<size_t>(r.errorBytes) + placeBytes) {
+        *error = "the drawing ended before it was done";
+        return false;
+    }
+    *error = bytes.substr(sizeof r, static_cast<size_t>(r.errorBytes));
+    if (places) {
+        places->resize(static_cast<size_t>(r.places));
+        if (placeBytes > 0) std::memcpy(places->data(), bytes.data() + sizeof r + r.errorBytes, placeBytes);
+    }
+    return r.ok != 0;
+}
+
+}  // namespace
+
+bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                std::string* error, std::vector<PanelPlace>* places) {
+    bool crashed;
+    return drawApart(
+        [&](std::string* why, std::vector<PanelPlace>* drawn) {
+            return plotEffectHere(bank, n, bankName, out, seconds, why, drawn);
+        },
+        error, places, &crashed);
+}
+
+bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
+               std::vector<PanelPlace>* places) {
+    bool crashed;
+    if (drawApart([&](std::string* why,
+                      std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, jobs, why, drawn); },
+                  error, places, &crashed))
+        return true;
+    if (!crashed || jobs == 1) return false;
+    // Short of memory with many effects rendered at once: once more with
+    // one at a time, which leaves the drawing the most.
+    const std::string first = *error;
+    if (!drawApart([&](std::string* why,
+                       std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, 1, why, drawn); },
+                   error, places, &crashed))
+        return false;
+    sayLine("sfxtool: note: the drawing ran out of memory with every job at once; drawn again with 1 job");
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,8 @@ bool renderEach(const std::vector<std::vector<OplWrite>>& writes, const std::vec
         bytes = std::string();
         return deliver(n, sound);
     };
+    // (The text holds no name of the user's, only numbers and words.)
+    w.note = [](const std::string& text) { std::fprintf(stderr, "sfxtool: note: %s\n", text.c_str()); };
     return doInOrder(w, error);
 }
 
