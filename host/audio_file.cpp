@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,7 +77,8 @@ bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::strin
     return ok;
 }
 
-bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
+bool readAudioFileInPieces(const std::string& path, AudioClip* clip, size_t piece,
+                           const std::function<void(const float* mono, size_t frames)>& each, std::string* error) {
     // Opened without waiting (a FIFO with no writer would hold the open for
     // ever), and only a plain file is read.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -109,15 +111,31 @@ bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error)
     case SF_FORMAT_PCM_32: clip->bitsPerSample = 32; break;
     default: clip->bitsPerSample = 0;
     }
-    std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    sf_count_t got = sf_readf_float(sf, frames.data(), info.frames);
+    clip->mono.clear();
+    piece = std::max<size_t>(1, piece);
+    const size_t channels = static_cast<size_t>(std::max(1, info.channels));
+    std::vector<float> frames(piece * channels), mono(piece);
+    for (;;) {
+        sf_count_t got = sf_readf_float(sf, frames.data(), static_cast<sf_count_t>(piece));
+        if (got <= 0) break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c) sum += frames[static_cast<size_t>(i) * channels + c];
+            mono[static_cast<size_t>(i)] = sum / static_cast<float>(channels);
+        }
+        each(mono.data(), static_cast<size_t>(got));
+    }
     sf_close(sf);
     close(fd);
-    clip->mono.assign(static_cast<size_t>(got), 0.0f);
-    for (sf_count_t i = 0; i < got; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i * info.channels + c)];
-        clip->mono[static_cast<size_t>(i)] = sum / static_cast<float>(info.channels);
-    }
+    return true;
+}
+
+bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
+    std::vector<float> mono;
+    if (!readAudioFileInPieces(
+            path, clip, 65536, [&](const float* piece, size_t n) { mono.insert(mono.end(), piece, piece + n); },
+            error))
+        return false;
+    clip->mono = std::move(mono);
     return true;
 }

@@ -2,7 +2,9 @@
 // libsndfile reads in (mixed down to one channel).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,9 @@ struct AudioClip {
 // Reads a sound file (any plain file libsndfile reads); false and *error when it
 // cannot be read.
 bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error);
+
+// The same without holding the whole file: its frames, mixed down to one
+// channel, go to `each` in pieces of at most `piece` frames, in order;
+// *clip receives the file's format (its mono stays empty).
+bool readAudioFileInPieces(const std::string& path, AudioClip* clip, size_t piece,
+                           const std::function<void(const float* mono, size_t frames)>& each, std::string* error);

@@ -31,8 +31,14 @@ bool openOrStartBank(const std::string& path, bool* created) {
 }
 
 bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r) {
+    return storeEffects(command, path, created, n, {r});
+}
+
+bool storeEffects(const std::string& command, const std::string& path, bool created, int first,
+                  const std::vector<EffectRecord>& records) {
+    const int end = first + static_cast<int>(records.size());
     for (int k = 0; k < kEffectCount; ++k) {
-        if (k == n) continue;
+        if (k >= first && k < end) continue;
         EffectRecord back{};
         decodeBankLine(encodeRecord(EffectTable[k]), &back);
         if (back == EffectTable[k]) continue;
@@ -42,22 +48,28 @@ bool storeEffect(const std::string& command, const std::string& path, bool creat
                      command.c_str(), path.c_str(), k);
         return false;
     }
-    EffectTable[n] = r;
+    for (int k = first; k < end; ++k) EffectTable[k] = records[static_cast<size_t>(k - first)];
     return created ? createBankAtPath(path) : saveBankToPath(path);
 }
 
-void printFields(const EffectRecord& r) {
-    for (int k = 1; k <= kFieldCount; ++k) std::printf("  %-16s %d\n", kFieldNames[k - 1], effectField(r, k));
+void printFields(const EffectRecord& r, const EffectRecord* before) {
+    for (int k = 1; k <= kFieldCount; ++k) {
+        const int v = effectField(r, k);
+        if (before != nullptr && effectField(*before, k) != v)
+            std::printf("  %-16s %-5d (was %d)\n", kFieldNames[k - 1], v, effectField(*before, k));
+        else
+            std::printf("  %-16s %d\n", kFieldNames[k - 1], v);
+    }
 }
 
-void printFeatures(const EffectRecord& r) {
+void printFeatures(const EffectRecord& r, const std::string& emulator) {
     EffectSound sound;
-    renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
+    renderRecord(r, emulator, kOplNativeRateHz, 0, &sound);
     if (!sound.heard) {
-        std::printf("  sounds: nothing\n");
+        std::printf("  sounds: nothing (%s)\n", emulator.c_str());
         return;
     }
-    std::printf("  sounds: %s\n", describeFeatures(measureFeatures(monoOf(sound))).c_str());
+    std::printf("  sounds: %s (%s)\n", describeFeatures(measureFeatures(monoOf(sound))).c_str(), emulator.c_str());
 }
 
 uint64_t freshSeed() {

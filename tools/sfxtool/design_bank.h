@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/effect_table.h"
 
@@ -19,12 +20,16 @@ bool openOrStartBank(const std::string& path, bool* created);
 // holds values its line cannot carry (a hand-edited wave form of 16 or
 // more shifts the tokens after it) is reported and nothing is written.
 bool storeEffect(const std::string& command, const std::string& path, bool created, int n, const EffectRecord& r);
+// The same for records[i] into slot first + i, in one write.
+bool storeEffects(const std::string& command, const std::string& path, bool created, int first,
+                  const std::vector<EffectRecord>& records);
 
-// The 23 fields, one "  name value" line each.
-void printFields(const EffectRecord& r);
-// The five features of the record's render by the default emulator, as one
-// line "  sounds: length ..."; "  sounds: nothing (why)" when silent.
-void printFeatures(const EffectRecord& r);
+// The 23 fields, one "  name value" line each; with `before`, a field that
+// differs from it is marked: "  name value  (was old)".
+void printFields(const EffectRecord& r, const EffectRecord* before = nullptr);
+// The five features of the record's render by the emulator, as one line
+// "  sounds: length ... (nuked)"; "  sounds: nothing (nuked)" when silent.
+void printFeatures(const EffectRecord& r, const std::string& emulator);
 
 // A seed from the system, for a command given none (it prints the one it
 // took, so that the result can be made again).

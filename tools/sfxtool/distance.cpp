@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/audio_file.h"
 #include "tools/sfxtool/features.h"
 
 namespace {
@@ -45,9 +46,10 @@ int PrintMaker::framesFor(size_t samples) const {
     return static_cast<int>((samples + static_cast<size_t>(hop) - 1) / static_cast<size_t>(hop));
 }
 
-SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames) {
+SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, const SoundPrint* against) {
     SoundPrint p;
     p.frames = frames > 0 ? frames : framesFor(samples.size());
+    p.soundFrames = p.frames;
     p.mel.assign(static_cast<size_t>(p.frames) * kMelBands, 0.0f);
     p.envelope.assign(static_cast<size_t>(p.frames), 0.0f);
     std::vector<double> mel(p.mel.size()), level(p.envelope.size()), sum(static_cast<size_t>(stft.bins()), 0.0);
@@ -62,21 +64,61 @@ SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames) {
             for (size_t i = 0; i < f.weights.size(); ++i) e += f.weights[i] * power[static_cast<size_t>(f.first) + i];
             mel[static_cast<size_t>(t) * kMelBands + b] = e;
         }
-        double sum = 0;
+        // The frame's mean square about its mean: the chip's output rests
+        // at an offset of its last bit once a note has ended, which is no
+        // sound.
+        double total = 0, squares = 0;
         long n = 0;
         for (long i = centre - hop / 2; i < centre + hop - hop / 2; ++i, ++n)
-            if (i >= 0 && i < static_cast<long>(samples.size())) sum += double(samples[size_t(i)]) * samples[size_t(i)];
-        level[static_cast<size_t>(t)] = sum / static_cast<double>(std::max(1L, n));
+            if (i >= 0 && i < static_cast<long>(samples.size())) {
+                const double v = samples[size_t(i)];
+                total += v;
+                squares += v * v;
+            }
+        const double count = static_cast<double>(std::max(1L, n));
+        level[static_cast<size_t>(t)] = std::max(0.0, squares / count - (total / count) * (total / count));
     }
     p.pitch_hz = pitchOfSpectrum(sum, stft.binHz(1, rateHz));
-    const double loudestBand = std::max(kTiny, *std::max_element(mel.begin(), mel.end()));
-    const double loudestLevel = std::max(kTiny, *std::max_element(level.begin(), level.end()));
+    if (against != nullptr) {
+        // Within kLevelSlackDb of the target's level is at its level.
+        const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+        const double db = 10 * std::log10(std::max(kTiny, loudest / against->levelReference));
+        const double slack = std::pow(10.0, std::clamp(db, -kLevelSlackDb, kLevelSlackDb) / 10);
+        p.bandReference = against->bandReference * slack;
+        p.levelReference = against->levelReference * slack;
+    } else {
+        p.bandReference = mel.empty() ? kTiny : std::max(kTiny, *std::max_element(mel.begin(), mel.end()));
+        p.levelReference = level.empty() ? kTiny : std::max(kTiny, *std::max_element(level.begin(), level.end()));
+    }
     for (size_t i = 0; i < mel.size(); ++i)
-        p.mel[i] = static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, mel[i] / loudestBand))));
+        p.mel[i] =
+            static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, mel[i] / p.bandReference))));
     for (size_t i = 0; i < level.size(); ++i)
-        p.envelope[i] =
-            static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, level[i] / loudestLevel))));
+        p.envelope[i] = static_cast<float>(
+            std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, level[i] / p.levelReference))));
     return p;
+}
+
+SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples) {
+    SoundPrint p = maker.print(samples);
+    p.soundFrames = std::clamp(maker.framesFor(soundSamples), 1, std::max(1, p.frames));
+    // The loudest frame stands for the chip's loudest note: a candidate's
+    // bands and frames are measured against the target's loudest ones as
+    // they would be at that level.
+    const double gain = kChipFullLevelRms * kChipFullLevelRms / p.levelReference;
+    p.levelReference *= gain;
+    p.bandReference *= gain;
+    return p;
+}
+
+double loudestFrameDb(const MonoSound& sound) {
+    if (sound.samples.empty()) return kPrintFloorDb;
+    PrintMaker maker(sound.rateHz);
+    SoundPrint reference;
+    reference.bandReference = 1;
+    reference.levelReference = kChipFullLevelRms * kChipFullLevelRms;
+    SoundPrint print = maker.print(sound.samples, 0, &reference);
+    return *std::max_element(print.envelope.begin(), print.envelope.end());
 }
 
 double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int frames) {
@@ -96,26 +138,107 @@ double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int 
         pitch = candidate.pitch_hz > 0
                     ? std::min(12.0, std::fabs(12 * std::log2(candidate.pitch_hz / target.pitch_hz))) * kPerSemitoneDb
                     : 12 * kPerSemitoneDb;
-    return 0.5 * melSum / (static_cast<double>(count) * kMelBands) + 0.5 * envelopeSum / count + pitch;
+    // Over the whole target, the frames after its sound add what differs
+    // there without counting in the mean.
+    const double over = frames > 0 ? count : std::max(1, std::min(target.soundFrames, target.frames));
+    return 0.5 * melSum / (over * kMelBands) + 0.5 * envelopeSum / over + pitch;
 }
 
-MonoSound trimmedRecording(const MonoSound& recording) {
-    MonoSound out;
-    out.rateHz = recording.rateHz;
-    const int block = std::max(1, static_cast<int>(std::lround(recording.rateHz * kPrintHop_s)));
-    std::vector<double> levels = blockLevels(recording.samples, block);
-    if (levels.empty()) return out;
+namespace {
+
+// Where the compared part lies in a recording of `total` samples, from the
+// RMS level of its blocks of `block` samples.
+struct Span {
+    size_t from = 0, soundEnd = 0, to = 0;
+    double soundSeconds = 0;
+    bool cut = false;
+};
+
+bool spanOf(const std::vector<double>& levels, size_t block, size_t total, int rateHz, Span* span) {
+    if (levels.empty()) return false;
     const double peak = *std::max_element(levels.begin(), levels.end());
-    if (peak <= 0) return out;
+    if (peak <= 0) return false;
     size_t first = levels.size(), last = 0;
     for (size_t b = 0; b < levels.size(); ++b) {
         if (first == levels.size() && levels[b] >= peak * 0.01) first = b;
         if (levels[b] >= peak * 0.001) last = b;
     }
-    const size_t from = first * static_cast<size_t>(block);
-    const size_t to = std::min(recording.samples.size(),
-                               (last + 1) * static_cast<size_t>(block) + static_cast<size_t>(0.2 * recording.rateHz));
-    out.samples.assign(recording.samples.begin() + static_cast<long>(from),
-                       recording.samples.begin() + static_cast<long>(to));
+    span->from = first * block;
+    const size_t soundEnd = std::min(total, (last + 1) * block);
+    span->soundSeconds = static_cast<double>(soundEnd - span->from) / rateHz;
+    const size_t most = static_cast<size_t>(std::lround(kMostComparedSeconds * rateHz));
+    span->cut = soundEnd - span->from > most;
+    span->soundEnd = span->cut ? span->from + most : soundEnd;
+    span->to = span->soundEnd + (span->cut ? 0 : static_cast<size_t>(std::lround(kSilenceAfter_s * rateHz)));
+    return true;
+}
+
+size_t blockFor(int rateHz) { return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHop_s)))); }
+
+void fill(ComparedRecording* out, const Span& span, int rateHz) {
+    out->sound.rateHz = rateHz;
+    out->sound.samples.resize(span.to - span.from, 0.0f);  // silence past the recording's end
+    out->soundSamples = span.soundEnd - span.from;
+    out->soundSeconds = span.soundSeconds;
+    out->cut = span.cut;
+}
+
+}  // namespace
+
+ComparedRecording comparedPart(const MonoSound& recording) {
+    ComparedRecording out;
+    out.sound.rateHz = recording.rateHz;
+    const size_t block = blockFor(recording.rateHz);
+    Span span;
+    if (!spanOf(blockLevels(recording.samples, static_cast<int>(block)), block, recording.samples.size(),
+                recording.rateHz, &span))
+        return out;
+    const size_t end = std::min(span.to, recording.samples.size());
+    out.sound.samples.assign(recording.samples.begin() + static_cast<long>(span.from),
+                             recording.samples.begin() + static_cast<long>(end));
+    fill(&out, span, recording.rateHz);
     return out;
+}
+
+bool readComparedPart(const std::string& path, ComparedRecording* out, int* rateHz, std::string* error,
+                      size_t* heldSamples) {
+    constexpr size_t kPiece = 8192;
+    AudioClip format;
+    // First the RMS level of every 10 ms block, as comparedPart takes them.
+    std::vector<double> levels;
+    size_t block = 0, total = 0;
+    double squares = 0;
+    size_t inBlock = 0;
+    auto levelOf = [&](const float* mono, size_t n) {
+        if (block == 0) block = blockFor(format.rateHz);
+        for (size_t i = 0; i < n; ++i) {
+            squares += double(mono[i]) * mono[i];
+            if (++inBlock == block) {
+                levels.push_back(std::sqrt(squares / static_cast<double>(block)));
+                squares = 0;
+                inBlock = 0;
+            }
+        }
+        total += n;
+    };
+    if (!readAudioFileInPieces(path, &format, kPiece, levelOf, error)) return false;
+    if (inBlock > 0) levels.push_back(std::sqrt(squares / static_cast<double>(inBlock)));
+    *rateHz = format.rateHz;
+    *out = ComparedRecording{};
+    out->sound.rateHz = format.rateHz;
+    Span span;
+    if (block == 0 || !spanOf(levels, block, total, format.rateHz, &span)) {
+        if (heldSamples) *heldSamples = kPiece;
+        return true;
+    }
+    // Then the compared part alone.
+    fill(out, span, format.rateHz);
+    size_t at = 0;
+    auto keep = [&](const float* mono, size_t n) {
+        for (size_t i = 0; i < n; ++i, ++at)
+            if (at >= span.from && at < span.to) out->sound.samples[at - span.from] = mono[i];
+    };
+    if (!readAudioFileInPieces(path, &format, kPiece, keep, error)) return false;
+    if (heldSamples) *heldSamples = kPiece + out->sound.samples.size() + levels.size();
+    return true;
 }

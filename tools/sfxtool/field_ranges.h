@@ -18,6 +18,7 @@ bool recordInRange(const EffectRecord& r, std::string* problem = nullptr);
 // to the nearer end.
 EffectRecord clampedRecord(EffectRecord r);
 
-// Parses "FIELD,FIELD,...": sets locked[k - 1] for each field named; false
-// and *error on an unknown name.
+// Parses "FIELD,FIELD,...": sets locked[k - 1] for each field named
+// ("pitch" names octave, frequencyNumber and carMultiplier, which set the
+// carrier's frequency); false and *error on an unknown name.
 bool parseFieldList(const std::string& text, bool locked[kFieldCount], std::string* error);
