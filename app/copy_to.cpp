@@ -5,16 +5,7 @@
 #include "screen/dialog.h"
 #include "sound/effect_table.h"
 
-bool isEffectEmpty(int16_t effect) {
-    // Each field is tested on its own: a sum of values from a hand-edited
-    // bank could come to 0 and hide a full slot.
-    const EffectRecord& r = EffectTable[effect];
-    for (int k = 1; k <= kFieldCount; ++k) {
-        if (k == 19 || k == 20) continue;  // connection and feedback do not count
-        if (effectField(r, k) != 0) return false;
-    }
-    return true;
-}
+bool isEffectEmpty(int16_t effect) { return recordIsEmpty(EffectTable[effect]); }
 
 void copyTo(int16_t source, int16_t target) {
     if (!isEffectEmpty(target)) {

@@ -2,7 +2,7 @@
 
 #include "editor/main_screen.h"
 #include "screen/input.h"
-#include "sound/rounding.h"
+#include "bank/rounding.h"
 
 namespace {
 

@@ -2,29 +2,23 @@
 
 #include "app/startup.h"
 #include "machine/backend.h"
-#include "dos/dosfs.h"
 
 namespace {
 
-// Puts the machine and the directory that were in use back when the run
-// ends, however it ends.
+// Puts the machine that was in use back when the run ends, however it
+// ends.
 class MachineInUse {
 public:
-    MachineInUse(PlatformBackend& machine, const std::string& hostDirectory)
-        : backendBefore(currentBackend()), rootBefore(dosfsRoot()) {
+    MachineInUse(PlatformBackend& machine, const std::string& hostDirectory) : backendBefore(currentBackend()) {
         useBackend(&machine);
-        dosfsSetRoot(hostDirectory);
+        machine.useDirectory(hostDirectory);
     }
-    ~MachineInUse() {
-        useBackend(backendBefore);
-        dosfsSetRoot(rootBefore);
-    }
+    ~MachineInUse() { useBackend(backendBefore); }
     MachineInUse(const MachineInUse&) = delete;
     MachineInUse& operator=(const MachineInUse&) = delete;
 
 private:
     PlatformBackend* backendBefore;
-    std::string rootBefore;
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 class PlatformBackend;
 
-// Runs the editor on the machine with hostDirectory as its current
-// directory and the command tail it is started with; returns its exit
-// status once it has ended. Whatever else ends a run (the headless
-// machine's PowerOff) passes through to the caller. Either way the machine
-// and the directory in use before are in use again afterwards.
+// Runs the editor on the machine, with a fresh DOS drive on hostDirectory
+// as its current directory and the command tail it is started with;
+// returns its exit status once it has ended. Whatever else ends a run (the
+// headless machine's PowerOff) passes through to the caller. Either way the
+// machine in use before is in use again afterwards.
 int runEditorOn(PlatformBackend& machine, const std::string& hostDirectory, const std::string& tail);

@@ -4,6 +4,7 @@
 
 #include "app/main_loop.h"
 #include "app/menu.h"
+#include "machine/module_reset.h"
 #include "editor/main_screen.h"
 #include "editor/panel.h"
 #include "files/bank_file.h"
@@ -16,6 +17,13 @@
 
 std::string noticeTexts[kNoticeCount + 1];
 std::string currentFileName;
+
+namespace {
+const ModuleReset reset("start-up", [] {
+    for (std::string& text : noticeTexts) text.clear();
+    currentFileName.clear();
+});
+}  // namespace
 
 namespace {
 

@@ -20,7 +20,8 @@
 
 #include "app/run_editor.h"
 #include "files/file_chooser.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "dos/dos_names.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
 #include "screen/graphics.h"
@@ -78,7 +79,6 @@ struct Pauses {
 };
 
 Pauses runEditor(const std::string& dir, const std::string& tail, const std::string& scriptText) {
-    dosfsReset();
     HeadlessBackend machine;
     machine.recordPorts = false;
     machine.opl.keepLog = false;
@@ -112,13 +112,12 @@ struct Timing {
     double stepUs = 0;
 };
 
-// Opens the chooser, presses Down `steps` times (the first 15 move the
-// highlight, the others scroll the list), then Esc.
-Timing openBox(const std::string& dir, int steps) {
-    HeadlessBackend machine;
+// Opens the chooser on the machine (its drive on the directory), presses
+// Down `steps` times (the first 15 move the highlight, the others scroll
+// the list), then Esc.
+Timing openBox(HeadlessBackend& machine, int steps) {
     machine.recordPorts = false;
     useBackend(&machine);
-    dosfsSetRoot(dir);
     enterGraphicsMode();
     Clock::time_point start = Clock::now(), opened{}, done{};
     int pushed = 0;
@@ -155,18 +154,18 @@ void measureDirectory(const std::string& label, const std::string& dir, const st
     for (int run = 0; run < kRuns; ++run) {
         settle();
         startUp.push_back(runEditor(dir, bank, "").startUpMs);
-        // The box over the listing the start-up kept, then after a change.
+        // The box over the listing the drive kept, then after a change.
         settle();
-        dosfsReset();
-        dosfsSetRoot(dir);
-        dosfsList();
-        openKept.push_back(openBox(dir, 1).openMs);
+        HeadlessBackend machine;
+        machine.useDirectory(dir);
+        machine.drive().list();
+        openKept.push_back(openBox(machine, 1).openMs);
         const std::string touched = dir + "/TOUCHED" + std::to_string(run) + ".SFX";
         std::ofstream(touched) << "x\r\n";
-        openChanged.push_back(openBox(dir, 1).openMs);
+        openChanged.push_back(openBox(machine, 1).openMs);
         std::remove(touched.c_str());
         settle();
-        step.push_back(openBox(dir, 200).stepUs);
+        step.push_back(openBox(machine, 200).stepUs);
         // Save of the bank opened, and Save As under a new name.
         settle();
         save.push_back(runEditor(dir, bank, "click 60 5\n").longest());

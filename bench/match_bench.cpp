@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/audio_file.h"
-#include "tools/sfxtool/match.h"
-#include "tools/sfxtool/variation.h"
+#include "tools/sfxtool/design/match.h"
+#include "tools/sfxtool/design/variation.h"
 
 int main(int argc, char** argv) {
     std::vector<double> budgets = {1, 3, 10, 30};

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "opl/opl_emulator.h"
-#include "tools/sfxtool/design_adapters.h"
-#include "tools/sfxtool/recipes.h"
+#include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/design/recipes.h"
 
 int main(int argc, char** argv) {
     int seeds = argc > 1 ? std::atoi(argv[1]) : 200;

@@ -80,6 +80,8 @@ public:
     }
     void keyboardFlush() override { machine.keyboardFlush(); }
     void showFileName(const std::string& name) override { machine.showFileName(name); }
+    DosDrive& drive() override { return machine.drive(); }
+    void useDirectory(const std::string& hostDirectory) override { machine.useDirectory(hostDirectory); }
 
 private:
     PlatformBackend& machine;

@@ -7,7 +7,7 @@
 
 #include "editor/main_screen.h"
 #include "screen/graphics.h"
-#include "sound/rounding.h"
+#include "bank/rounding.h"
 
 int32_t barLength(int control, int32_t value) {
     const ControlSpec& c = kControls[control];

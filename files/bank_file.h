@@ -4,13 +4,9 @@
 
 #include <string>
 
+#include "bank/bank.h"
 #include "machine/platform.h"
 #include "sound/effect_table.h"
-
-constexpr int kBankLines = kEffectCount;
-
-// Sets the fields of one record from one line of a bank file.
-void decodeBankLine(const std::string& line, EffectRecord* record);
 
 // What a load learnt besides the records.
 struct BankLoad {
@@ -20,10 +16,10 @@ struct BankLoad {
     bool looksLikeBank = true;
 };
 
-// Reads the whole file first and replaces all 26 records only when it holds
-// at least 26 lines; otherwise EffectTable stays as it was, the result is
-// false and *reason says why in a few words. A UTF-8 byte-order mark at the
-// start is skipped; a file of UTF-16 text is refused.
+// Reads the whole file first, by the bank rules of bank/bank.h, and
+// replaces all 26 records only when it holds at least 26 lines; otherwise
+// EffectTable stays as it was, the result is false and *reason says why in
+// a few words.
 bool loadBank(const std::string& name, std::string* reason = nullptr, BankLoad* loaded = nullptr);
 
 // Writes all 26 records. The old file is replaced only once the new one is
@@ -41,10 +37,6 @@ bool saveBankInto(DosFileIdentity* file, std::string* name, std::string* reason 
 // last saved to, which Save writes again. Set wherever currentFileName is
 // set from a load or a save.
 extern DosFileIdentity currentBankFile;
-
-// True when the line reads as a register string: "&H" (or "&h") and a
-// hexadecimal digit at its start.
-bool readsAsRegisterString(const std::string& line);
 
 // 1 when find-first with attribute mask 0 finds the name, else 0.
 int fileExists(const std::string& name);

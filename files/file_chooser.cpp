@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/module_reset.h"
 #include "machine/platform.h"
 #include "screen/dialog.h"
 #include "screen/box_style.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
-#include "sound/rounding.h"
+#include "bank/rounding.h"
 
 namespace {
 
@@ -195,7 +196,9 @@ std::string chooseFile(const std::string& pattern) {
     return fileNames[top + selection - 1];
 }
 
-void resetFileChooser() {
+namespace {
+const ModuleReset reset("file chooser", [] {
     fileNames.clear();
     std::memset(searchRecord, 0, sizeof searchRecord);
-}
+});
+}  // namespace

@@ -7,7 +7,3 @@
 // Returns the picked file name (a DOS name, at most 12 characters), or an
 // empty string when the user cancelled or no file matched the pattern.
 std::string chooseFile(const std::string& pattern);
-
-// Forgets the names of the last call and empties the search record, as when
-// the program is loaded.
-void resetFileChooser();

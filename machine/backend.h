@@ -6,6 +6,8 @@
 
 #include "machine/platform.h"
 
+class DosDrive;
+
 class PlatformBackend {
 public:
     virtual ~PlatformBackend() = default;
@@ -29,6 +31,13 @@ public:
     virtual void keyboardFlush() = 0;
 
     virtual void showFileName(const std::string& name) = 0;
+
+    // The current directory as a DOS drive: the DOS file services of
+    // platform.h are its (dos/dos_drive.h). useDirectory() gives the
+    // machine a fresh drive on a host directory, the one the program starts
+    // in.
+    virtual DosDrive& drive() = 0;
+    virtual void useDirectory(const std::string& hostDirectory) = 0;
 };
 
 // The backend's end of the program: dosExit() throws it, and the runner

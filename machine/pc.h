@@ -27,9 +27,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dos/dos_drive.h"
 #include "machine/backend.h"
 #include "machine/keyboard_buffer.h"
 #include "machine/opl2_device.h"
@@ -87,6 +89,10 @@ public:
     bool keyboardTake(uint8_t* character, uint8_t* scanCode) override;
     void keyboardFlush() override;
     void showFileName(const std::string& name) override { showBankName(name); }
+    DosDrive& drive() override { return *dosDrive; }
+    void useDirectory(const std::string& hostDirectory) override {
+        dosDrive = std::make_unique<DosDrive>(hostDirectory);
+    }
 
 protected:
     // The host side: see the top of this file.
@@ -103,5 +109,6 @@ protected:
 
 private:
     PortBus bus;
+    std::unique_ptr<DosDrive> dosDrive = std::make_unique<DosDrive>();
     uint64_t activityCount = 0;
 };

@@ -3,9 +3,17 @@
 
 #include <cstdio>
 
+#include "dos/dos_drive.h"
+#include "machine/module_reset.h"
+
 namespace {
 PlatformBackend* backend = nullptr;
 std::string commandTail;
+
+const ModuleReset reset("platform", [] {
+    backend = nullptr;
+    commandTail.clear();
+});
 
 PlatformBackend& be() {
     if (backend == nullptr) {
@@ -30,6 +38,24 @@ void portWrite(uint16_t port, uint8_t value) { be().portWrite(port, value); }
 uint8_t portRead(uint16_t port) { return be().portRead(port); }
 
 std::string dosCommandTail() { return commandTail; }
+
+int16_t dosOpenForReading(const std::string& name) { return be().drive().openForReading(name); }
+int16_t dosCreate(const std::string& name) { return be().drive().create(name); }
+int16_t dosCreateSame(const DosFileIdentity& file) { return be().drive().createSame(file); }
+std::string dosNameFor(const DosFileIdentity& file, const std::string& shown) {
+    return be().drive().nameFor(file, shown);
+}
+DosLineResult dosReadLine(int16_t handle, char* buffer, size_t capacity, size_t* length) {
+    return be().drive().readLine(handle, buffer, capacity, length);
+}
+bool dosWriteLine(int16_t handle, const std::string& text) { return be().drive().writeLine(handle, text); }
+bool dosClose(int16_t handle, DosFileIdentity* file) { return be().drive().close(handle, file); }
+std::string dosLastError() { return be().drive().lastError(); }
+void dosSetDiskTransferArea(uint8_t* area) { be().drive().setDiskTransferArea(area); }
+bool dosFindFirst(const std::string& pattern, uint16_t attributes) {
+    return be().drive().findFirst(pattern, attributes);
+}
+bool dosFindNext() { return be().drive().findNext(); }
 int32_t dosTimeOfDay() { return be().timeOfDay(); }
 void dosWriteLineToConsole(const std::string& text) { be().writeLineToConsole(text); }
 void dosExit(int status) { throw ProgramExit{status}; }

@@ -3,12 +3,18 @@
 // 16-bit values and worked on in 32 bits, so no sum of them can wrap.
 #include "screen/graphics.h"
 
+#include "machine/module_reset.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 ScreenPoint lastPoint = {0, 0};
+
+namespace {
+const ModuleReset reset("graphics", [] { lastPoint = {0, 0}; });
+}  // namespace
 
 const uint8_t RomFont[256][8] = {
 #include "rom_font.inc"

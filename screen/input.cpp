@@ -1,8 +1,13 @@
 #include "screen/input.h"
 
+#include "machine/module_reset.h"
 #include "machine/platform.h"
 
 MouseStateRecord MouseState = {0, 0, 0};
+
+namespace {
+const ModuleReset reset("mouse state", [] { MouseState = {0, 0, 0}; });
+}  // namespace
 
 void mouseService(int16_t request) {
     switch (request) {

@@ -6,17 +6,17 @@
 #include <sys/stat.h>
 
 #include "files/bank_file.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
 
 namespace {
-class Bank : public ::testing::Test {
+class BankFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&machine);
-        dosfsSetRoot(dir.path());
+        useDriveAt(dir.path());
         initEffectTable();
     }
     std::vector<std::string> lines(int count, const std::string& line) { return std::vector<std::string>(count, line); }
@@ -25,7 +25,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(Bank, SaveAfterStartUpGivesTheDefaultFile) {
+TEST_F(BankFileTest, SaveAfterStartUpGivesTheDefaultFile) {
     ASSERT_TRUE(saveBank("NEW.SFX"));
     std::vector<std::string> expected = lines(26, kZeroLine);
     expected[0] = kDefaultLine0;
@@ -34,7 +34,7 @@ TEST_F(Bank, SaveAfterStartUpGivesTheDefaultFile) {
     EXPECT_EQ(text, bankText(expected));
 }
 
-TEST_F(Bank, RoundTripKeepsEveryFieldInRange) {
+TEST_F(BankFileTest, RoundTripKeepsEveryFieldInRange) {
     for (int n = 0; n < 26; ++n) {
         EffectRecord& e = EffectTable[n];
         int k = 0;
@@ -52,7 +52,7 @@ TEST_F(Bank, RoundTripKeepsEveryFieldInRange) {
     for (int n = 0; n < 26; ++n) EXPECT_EQ(EffectTable[n], before[n]) << "effect " << n;
 }
 
-TEST_F(Bank, OutOfRangeWaveFormsStillReadBack) {
+TEST_F(BankFileTest, OutOfRangeWaveFormsStillReadBack) {
     EffectTable[0].modWaveForm = 200;
     EffectTable[0].carWaveForm = 17;
     EffectTable[0].modAttenuation = 200;
@@ -66,7 +66,7 @@ TEST_F(Bank, OutOfRangeWaveFormsStillReadBack) {
     EXPECT_EQ(EffectTable[0].octave, 5);
 }
 
-TEST_F(Bank, LoaderEdgeCases) {
+TEST_F(BankFileTest, LoaderEdgeCases) {
     std::vector<std::string> l = lines(27, kZeroLine);
     l[0] = "&h00&h80&hc0&h00&h00&hb7&h49&h78&h64&h00&hc0&h01&h00&h00&h37&h0";  // lower case
     l[1] = "&H00&H00&H00&H00&H00&H00&H00&H00&H00&HFF&HC0&H00&H00&H00&H3F&H3";  // 1023, octave 7
@@ -92,7 +92,7 @@ TEST_F(Bank, LoaderEdgeCases) {
     EXPECT_EQ(EffectTable[5].modWaveForm, -1);
 }
 
-TEST_F(Bank, LineEndsOtherThanCrLf) {
+TEST_F(BankFileTest, LineEndsOtherThanCrLf) {
     std::string text;
     for (int i = 0; i < 25; ++i) text += std::string(i == 0 ? kDefaultLine0 : kZeroLine) + (i % 2 ? "\n" : "\r\n");
     text += std::string(kDefaultLine0);  // the last line has no end at all
@@ -101,7 +101,7 @@ TEST_F(Bank, LineEndsOtherThanCrLf) {
     EXPECT_EQ(EffectTable[25], EffectTable[0]);
 }
 
-TEST_F(Bank, FailedLoadsLeaveTheTableAsItWas) {
+TEST_F(BankFileTest, FailedLoadsLeaveTheTableAsItWas) {
     EffectTable[7].carAttack = 3;
     EffectRecord before[26];
     std::copy(std::begin(EffectTable), std::end(EffectTable), before);
@@ -119,7 +119,7 @@ TEST_F(Bank, FailedLoadsLeaveTheTableAsItWas) {
     for (int n = 0; n < 26; ++n) EXPECT_EQ(EffectTable[n], before[n]);
 }
 
-TEST_F(Bank, NamesAreFoundWithoutRegardToCase) {
+TEST_F(BankFileTest, NamesAreFoundWithoutRegardToCase) {
     dir.write("boom.sfx", bankText(lines(26, kDefaultLine0)));
     EXPECT_EQ(fileExists("BOOM.SFX"), 1);
     EXPECT_EQ(fileExists("Boom.Sfx"), 1);
@@ -131,10 +131,10 @@ TEST_F(Bank, NamesAreFoundWithoutRegardToCase) {
     // Saving under the upper-case name replaces the file rather than adding a twin.
     ASSERT_TRUE(saveBank("BOOM.SFX"));
     EXPECT_FALSE(dir.exists("BOOM.SFX") && dir.exists("boom.sfx") && dir.read("BOOM.SFX") != dir.read("boom.sfx"));
-    EXPECT_EQ(dosfsList().size(), 1u);
+    EXPECT_EQ(driveInUse().list().size(), 1u);
 }
 
-TEST_F(Bank, FailedSaveLeavesTheOldFile) {
+TEST_F(BankFileTest, FailedSaveLeavesTheOldFile) {
     std::string old = bankText(lines(26, kDefaultLine0));
     dir.write("KEEP.SFX", old);
     // Read-only for root too.
@@ -146,10 +146,10 @@ TEST_F(Bank, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(why, "the name is not allowed");
     EXPECT_FALSE(saveBank("SUB/X.SFX", &why));
     EXPECT_EQ(dir.read("KEEP.SFX"), old);
-    EXPECT_EQ(dosfsList().size(), 1u);  // no temporary file left behind
+    EXPECT_EQ(driveInUse().list().size(), 1u);  // no temporary file left behind
 }
 
-TEST_F(Bank, ByteOrderMarksAndDoubledCarriageReturns) {
+TEST_F(BankFileTest, ByteOrderMarksAndDoubledCarriageReturns) {
     std::vector<std::string> l = lines(26, kZeroLine);
     l[0] = kDefaultLine0;
     l[1] = "&H00&H21&H22&H3F&H10&HF5&H7A&H12&H34&H99&HC0&H0D&H03&H01&H2E&H4";
@@ -213,7 +213,7 @@ TEST_F(Bank, ByteOrderMarksAndDoubledCarriageReturns) {
     }
 }
 
-TEST_F(Bank, AFileWithoutARegisterStringLoadsWithANote) {
+TEST_F(BankFileTest, AFileWithoutARegisterStringLoadsWithANote) {
     struct Case {
         const char* what;
         std::string text;

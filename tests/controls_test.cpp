@@ -298,6 +298,15 @@ TEST(Controls, EachEditsTheFieldItIsNamedAfter) {
     }
 }
 
+// The bank's valid ranges (what sfxtool checks and draws within) are the
+// limits the parameter controls keep.
+TEST(Controls, KeepTheFieldRangesOfTheBank) {
+    for (int i = 1; i < kControlCount; ++i) {
+        const ControlSpec& c = kControls[i];
+        EXPECT_EQ(c.edit.upperLimit, fieldMaximum(c.field)) << c.name;
+    }
+}
+
 TEST(Controls, ValueIsTheFieldOfTheCurrentEffectOrTheEffectNumber) {
     currentEffect = 7;
     EffectTable[7].octave = 3;

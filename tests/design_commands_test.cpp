@@ -9,7 +9,7 @@
 #include "files/bank_file.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/recipes.h"
+#include "tools/sfxtool/design/recipes.h"
 
 namespace {
 

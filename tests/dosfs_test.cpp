@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "files/bank_file.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "dos/dos_names.h"
 #include "machine/platform.h"
 #include "support/dosfs_before.h"
 #include "support/editor_scripts.h"
@@ -159,7 +160,7 @@ std::vector<std::string> findAll(const std::string& pattern) {
 // Every answer of the drive is the one a fresh reading of the directory
 // gives: the listing, the file each name finds, the matches of patterns.
 void expectAsAFreshReading(const ScratchDir& dir, const std::string& step) {
-    std::vector<DosDirectoryEntry> listed = dosfsList();
+    std::vector<DosDirectoryEntry> listed = driveInUse().list();
     std::vector<DosDirectoryEntry> fresh = dosfsListBefore(dir.path());
     ASSERT_EQ(listed.size(), fresh.size()) << step;
     std::vector<std::string> names = {"NOSUCH.SFX", "C:BOOM.SFX", "SOUNDEFFECTS.SFX", "LONGNAME.SFXX"};
@@ -175,7 +176,7 @@ void expectAsAFreshReading(const ScratchDir& dir, const std::string& step) {
     if (names.size() > 60) names.resize(60);
     for (const std::string& n : names) {
         const std::string host = resolveBefore(fresh, n);
-        EXPECT_EQ(dosfsResolve(n), host.empty() ? "" : dir.file(host)) << step << ": " << n;
+        EXPECT_EQ(driveInUse().resolve(n), host.empty() ? "" : dir.file(host)) << step << ": " << n;
     }
     for (const char* pattern :
          {"*.SFX", "*.*", "*", "S*.SFX", "SOUNDE~?.*", "BOOM.SFX", "boom.sfx", "Sound effects 1.sfx"})
@@ -191,7 +192,7 @@ void expectAsAFreshReading(const ScratchDir& dir, const std::string& step) {
 // hidden files, one after another or with time for the listing to be kept.
 TEST(DosDrive, AKeptListingAnswersAsAFreshReading) {
     ScratchDir dir, elsewhere;
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     std::mt19937 rng(1);
     std::vector<std::string> names;  // the files of dir
     auto anyName = [&] { return names[rng() % names.size()]; };
@@ -274,7 +275,7 @@ TEST(DosDrive, AKeptListingAnswersAsAFreshReading) {
 // leave the directory's times as they were.
 TEST(DosDrive, ReadsTheDirectoryOncePerChange) {
     ScratchDir dir, elsewhere;
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     for (int i = 0; i < 40; ++i) dir.write("sound effects " + std::to_string(i) + ".sfx", bankText(zeroBank()));
     dir.write("BOOM.SFX", bankText(zeroBank()));
     letTheDirectorySettle();
@@ -282,25 +283,25 @@ TEST(DosDrive, ReadsTheDirectoryOncePerChange) {
         EXPECT_EQ(fileExists("BOOM.SFX"), 1);
         EXPECT_TRUE(loadBank("SOUNDE~5.SFX"));
         EXPECT_EQ(findAll("*.SFX").size(), banks);
-        EXPECT_NE(dosfsResolve("sound effects 7.sfx"), "");
+        EXPECT_NE(driveInUse().resolve("sound effects 7.sfx"), "");
     };
-    const uint64_t first = dosfsDirectoryReads();
+    const uint64_t first = driveInUse().directoryReads();
     lookups();
-    EXPECT_EQ(dosfsDirectoryReads(), first + 1);
+    EXPECT_EQ(driveInUse().directoryReads(), first + 1);
     lookups();
-    EXPECT_EQ(dosfsDirectoryReads(), first + 1);
+    EXPECT_EQ(driveInUse().directoryReads(), first + 1);
 
     // A change: read again, and again at each lookup until the change is
     // two clock ticks old (a second change within the same tick could leave
     // the directory's times as they are); then once more, and kept.
     dir.write("NEW.SFX", "x");
     lookups(42);
-    EXPECT_GT(dosfsDirectoryReads(), first + 1);
+    EXPECT_GT(driveInUse().directoryReads(), first + 1);
     letTheDirectorySettle();
-    const uint64_t settled = dosfsDirectoryReads();
+    const uint64_t settled = driveInUse().directoryReads();
     lookups(42);
     lookups(42);
-    EXPECT_LE(dosfsDirectoryReads(), settled + 1);
+    EXPECT_LE(driveInUse().directoryReads(), settled + 1);
 
     // A change whose directory times are put back as they were: the time of
     // the last change of the directory's own record still moves.
@@ -324,10 +325,10 @@ TEST(DosDrive, ReadsTheDirectoryOncePerChange) {
     // Another directory, and the same path naming another directory.
     ScratchDir other;
     other.write("OTHER.SFX", "x");
-    dosfsSetRoot(other.path());
+    useDriveAt(other.path());
     EXPECT_EQ(fileExists("BOOM.SFX"), 0);
     EXPECT_EQ(fileExists("OTHER.SFX"), 1);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     EXPECT_EQ(fileExists("BOOM.SFX"), 1);
     ASSERT_EQ(std::rename(dir.path().c_str(), (dir.path() + ".away").c_str()), 0);
     ASSERT_EQ(std::rename(other.path().c_str(), dir.path().c_str()), 0);
@@ -341,7 +342,7 @@ TEST(DosDrive, ReadsTheDirectoryOncePerChange) {
 // read once per change: the reading waits for the change to settle.
 TEST(DosDrive, ALargeDirectoryIsReadOncePerChange) {
     ScratchDir dir;
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     for (int i = 0; i < 40000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%05d.SFX", i);
@@ -358,13 +359,13 @@ TEST(DosDrive, ALargeDirectoryIsReadOncePerChange) {
     const auto settles = std::max(std::chrono::nanoseconds(2 * tick.tv_nsec), std::chrono::nanoseconds(10000000));
     if (reading < std::chrono::milliseconds(5)) GTEST_SKIP() << "the directory is read faster than a change settles";
     for (int change = 0; change < 3; ++change) {
-        const uint64_t before = dosfsDirectoryReads();
+        const uint64_t before = driveInUse().directoryReads();
         dir.write("NEW" + std::to_string(change) + ".SFX", "x");
         std::this_thread::sleep_for(settles - std::chrono::milliseconds(4));
         EXPECT_EQ(findAll("*.SFX").size(), 40001u + change);
         EXPECT_EQ(findAll("*.SFX").size(), 40001u + change);
         EXPECT_EQ(fileExists("NEW" + std::to_string(change) + ".SFX"), 1);
-        EXPECT_EQ(dosfsDirectoryReads(), before + 1);
+        EXPECT_EQ(driveInUse().directoryReads(), before + 1);
     }
 }
 
@@ -373,7 +374,7 @@ TEST(DosDrive, ALargeDirectoryIsReadOncePerChange) {
 // file its name finds now.
 TEST(DosDrive, SavesReachTheChosenFileWhateverTheListingKept) {
     ScratchDir dir;
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     std::vector<std::string> one = zeroBank(), two = zeroBank();
     one[0] = std::string(kZeroLine).substr(0, 60) + "&H1";
     two[0] = std::string(kZeroLine).substr(0, 60) + "&H2";
@@ -386,15 +387,15 @@ TEST(DosDrive, SavesReachTheChosenFileWhateverTheListingKept) {
     ASSERT_TRUE(loadBank("SOUNDE~2.SFX", nullptr, &loaded));
     ASSERT_EQ(EffectTable[0].channel, 2);
     EffectTable[1].channel = 7;  // the edit
-    const uint64_t reads = dosfsDirectoryReads();
+    const uint64_t reads = driveInUse().directoryReads();
     EXPECT_EQ(fileExists("SOUNDE~2.SFX"), 1);
-    EXPECT_EQ(dosfsDirectoryReads(), reads);  // the listing is kept
+    EXPECT_EQ(driveInUse().directoryReads(), reads);  // the listing is kept
     // Save of a directory as listed reads nothing: the new version takes the
     // name of the old.
     std::string name = "SOUNDE~2.SFX", reason;
     ASSERT_TRUE(saveBankInto(&loaded.file, &name, &reason)) << reason;
     EXPECT_EQ(name, "SOUNDE~2.SFX");
-    EXPECT_EQ(dosfsDirectoryReads(), reads);
+    EXPECT_EQ(driveInUse().directoryReads(), reads);
     letTheDirectorySettle();
 
     // A new file sorting first takes the alias; Save still writes the file
@@ -440,7 +441,7 @@ TEST(DosDrive, AChildOfAnotherUserReadsTheDirectoryItself) {
     ScratchDir dir;
     dir.write("SECRET.SFX", bankText(zeroBank()));
     chmod(dir.path().c_str(), 0711);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     letTheDirectorySettle();
     ASSERT_EQ(fileExists("SECRET.SFX"), 1);
     ASSERT_EQ(fileExists("SECRET.SFX"), 1);  // kept

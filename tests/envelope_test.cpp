@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "sound/register_string.h"
-#include "tools/sfxtool/envelope.h"
-#include "tools/sfxtool/play.h"
-#include "tools/sfxtool/render.h"
-#include "tools/sfxtool/voice.h"
+#include "opl/envelope.h"
+#include "bank/play_writes.h"
+#include "tools/sfxtool/render/render.h"
+#include "tools/sfxtool/render/voice.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "files/bank_file.h"
 #include "support/file_readers.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "sound/effect_table.h"
 #include "support/remove_tree.h"
@@ -163,7 +163,7 @@ class Export : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&machine);
-        dosfsSetRoot(dir.path());
+        useDriveAt(dir.path());
     }
     // Saves the table as the editor would after start-up and the edits.
     std::string bank(

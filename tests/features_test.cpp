@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "tools/sfxtool/design_random.h"
-#include "tools/sfxtool/features.h"
+#include "tools/sfxtool/design/design_random.h"
+#include "tools/sfxtool/design/features.h"
 
 namespace {
 

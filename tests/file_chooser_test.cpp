@@ -5,7 +5,7 @@
 
 #include "app/startup.h"
 #include "files/file_chooser.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "sound/effect_table.h"
 #include "support/box_run.h"
 #include "support/editor_scripts.h"
@@ -16,7 +16,7 @@ namespace {
 // The chooser called on its own over the directory's files, driven by the
 // script; "(not finished)" when the script ran out first.
 std::string choose(const ScratchDir& dir, const std::string& script) {
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     std::string picked = "(not finished)";
     runBox(script, [&] { picked = chooseFile("*.sfx"); });
     return picked;

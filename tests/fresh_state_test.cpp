@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "files/file_chooser.h"
 #include "machine/backend.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
@@ -18,9 +18,9 @@
 TEST(FreshState, PutsEveryModuleBack) {
     ScratchDir dir;
     dir.write("A.SFX", "x\r\n");
-    dir.write("C.SFX", "x\r\n");
     HeadlessBackend m;
     useBackend(&m);
+    useCommandTail("BOOM");
     initEffectTable();
     currentEffect = 9;
     currentFileName = "A.SFX";
@@ -28,19 +28,11 @@ TEST(FreshState, PutsEveryModuleBack) {
     fillChannelRegisterMap();
     MouseState = {5, 6, 1};
     lastPoint = {7, 8};
-    dosfsSetRoot(dir.path());
-    const int16_t reading = dosOpenForReading("A.SFX");
-    ASSERT_GE(reading, 0);
-    const int16_t writing = dosCreate("B.SFX");
-    ASSERT_GE(writing, 0);
-    uint8_t area[43];
-    dosSetDiskTransferArea(area);
-    ASSERT_FALSE(dosFindFirst("*.SFX", 0));
-    EXPECT_EQ(dosOpenForReading("NONE.SFX"), -1);
 
     resetGlobalState();
 
     EXPECT_EQ(currentBackend(), nullptr);
+    EXPECT_EQ(dosCommandTail(), "");
     for (const EffectRecord& r : EffectTable) EXPECT_EQ(r, EffectRecord{});
     EXPECT_EQ(currentEffect, 0);
     EXPECT_EQ(currentFileName, "");
@@ -50,12 +42,34 @@ TEST(FreshState, PutsEveryModuleBack) {
     EXPECT_EQ(MouseState.buttons, 0);
     EXPECT_EQ(lastPoint.x, 0);
     EXPECT_EQ(lastPoint.y, 0);
-    EXPECT_EQ(dosfsRoot(), ".");
+}
+
+// The DOS drive is the machine's: a machine started again in a directory
+// has a fresh drive, with nothing open, no search and no error of the one
+// before, whose file being written is dropped.
+TEST(FreshState, AMachineStartedAgainHasAFreshDrive) {
+    ScratchDir dir;
+    dir.write("A.SFX", "x\r\n");
+    dir.write("C.SFX", "x\r\n");
+    HeadlessBackend m;
+    useBackend(&m);
+    m.useDirectory(dir.path());
+    const int16_t reading = dosOpenForReading("A.SFX");
+    ASSERT_GE(reading, 0);
+    const int16_t writing = dosCreate("B.SFX");
+    ASSERT_GE(writing, 0);
+    uint8_t area[43];
+    dosSetDiskTransferArea(area);
+    ASSERT_FALSE(dosFindFirst("*.SFX", 0));
+    EXPECT_EQ(dosOpenForReading("NONE.SFX"), -1);
+
+    m.useDirectory(dir.path());
+
+    EXPECT_EQ(m.drive().root(), dir.path());
     EXPECT_EQ(dosLastError(), "");
     EXPECT_FALSE(dosClose(reading));  // the handles are closed
     EXPECT_FALSE(dosClose(writing));
     EXPECT_TRUE(dosFindNext());  // the search that had C.SFX to come is over
-    // The file being written is dropped: only the two files are left.
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 2u);

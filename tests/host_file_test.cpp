@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "files/bank_file.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "host/host_file.h"
 #include "support/test_support.h"
@@ -289,7 +289,7 @@ TEST_F(HostFile, AnInterruptedFsyncIsTriedAgain) {
 TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     HeadlessBackend machine;
     useBackend(&machine);
-    dosfsSetRoot(dir.path());
+    useDriveAt(dir.path());
     initEffectTable();
     ASSERT_TRUE(saveBank("BOOM.SFX"));
     ASSERT_TRUE(saveBank("ZAP.SFX"));
@@ -346,8 +346,6 @@ TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(dir.read("BOOM.SFX"), bank);
-    useBackend(nullptr);
-    dosfsSetRoot(".");
 }
 
 TEST_F(HostFile, ReadersRefuseWhatIsNotAPlainFileWithoutWaiting) {

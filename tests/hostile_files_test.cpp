@@ -32,7 +32,8 @@
 
 #include "app/startup.h"
 #include "files/bank_file.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "dos/dos_names.h"
 #include "hosts/headless/headless.h"
 #include "sound/register_string.h"
 #include "screen_probe.h"
@@ -74,7 +75,7 @@ class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&machine);
-        dosfsSetRoot(dir.path());
+        useDriveAt(dir.path());
         chmod(dir.path().c_str(), 0755);  // a child that is nobody must get in
         initEffectTable();
         EffectTable[9].modAttack = 3;  // a table unlike any file's
@@ -215,7 +216,7 @@ TEST_F(Hostile, LongNamesAndNamesWithBytesAbove127) {
     const std::string accented = "caf\xc3\xa9 \xe9t\xe9.sfx";     // UTF-8 and Latin-1 bytes
     dir.write(longName, validBank());
     dir.write(accented, validBank());
-    std::vector<DosDirectoryEntry> list = dosfsList();
+    std::vector<DosDirectoryEntry> list = driveInUse().list();
     ASSERT_EQ(list.size(), 2u);
     for (const auto& e : list) {
         SCOPED_TRACE(e.dosName);
@@ -228,7 +229,7 @@ TEST_F(Hostile, LongNamesAndNamesWithBytesAbove127) {
         // Saving under the alias replaces that file and adds none.
         EffectTable[0].modAttack = 1;
         ASSERT_TRUE(saveBank(e.dosName));
-        EXPECT_EQ(dosfsList().size(), 2u);
+        EXPECT_EQ(driveInUse().list().size(), 2u);
         EXPECT_EQ(dir.read(e.hostName).substr(20, 4), "&H17");
     }
     std::string out;
@@ -380,7 +381,7 @@ TEST_F(Hostile, ASaveThatRunsOutOfSpace) {
         [&] {
             if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
                 return std::string("skip: no tmpfs mount: ") + std::strerror(errno);
-            dosfsSetRoot(small);
+            useDriveAt(small);
             std::string bank = validBank(), why;
             FILE* f = std::fopen((small + "/OLD.SFX").c_str(), "wb");
             std::fwrite(bank.data(), 1, bank.size(), f);

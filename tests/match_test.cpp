@@ -11,12 +11,12 @@
 #include "opl/opl_emulator.h"
 #include "sound/register_string.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/design_adapters.h"
-#include "tools/sfxtool/distance.h"
-#include "tools/sfxtool/field_ranges.h"
-#include "tools/sfxtool/match.h"
-#include "tools/sfxtool/recipes.h"
-#include "tools/sfxtool/variation.h"
+#include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/design/distance.h"
+#include "tools/sfxtool/design/field_ranges.h"
+#include "tools/sfxtool/design/match.h"
+#include "tools/sfxtool/design/recipes.h"
+#include "tools/sfxtool/design/variation.h"
 
 namespace {
 

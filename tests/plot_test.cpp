@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "opl/opl_emulator.h"
-#include "sound/effect_table.h"
+#include "bank/bank.h"
 #include "support/test_support.h"
-#include "tools/sfxtool/plot.h"
+#include "tools/sfxtool/picture/plot.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ double envelopeShownAt(const RgbPicture& picture, const PanelPlace& place, doubl
 }
 
 TEST(Plot, AnEffectsEnvelopeIsDrawnAtItsLevelAndAtTheFloorOnceItHasEnded) {
-    initEffectTable();  // effect 0: the default effect, about 2.3 s
+    const Bank bank = startBank();  // effect 0: the default effect, about 2.3 s
     ScratchDir dir;
     std::vector<PanelPlace> places;
     std::string error;
-    ASSERT_TRUE(plotEffect(0, "START.SFX", dir.file("p.png"), 4.0, &error, &places)) << error;
+    ASSERT_TRUE(plotEffect(bank, 0, "START.SFX", dir.file("p.png"), 4.0, &error, &places)) << error;
     RgbPicture picture;
     ASSERT_TRUE(readPngRgb(dir.file("p.png"), &picture, &error)) << error;
     EXPECT_EQ(picture.width, kPlotWidth);
@@ -54,7 +54,7 @@ TEST(Plot, AnEffectsEnvelopeIsDrawnAtItsLevelAndAtTheFloorOnceItHasEnded) {
     const PanelPlace& envelope = places[1];
 
     EffectSound rendered;
-    renderRecord(EffectTable[0], "nuked", kOplNativeRateHz, 4.0, &rendered);
+    renderRecord(bank[0], "nuked", kOplNativeRateHz, 4.0, &rendered);
     const std::vector<double> db = envelopeDb(monoOf(rendered));
     for (double t : {60.0, 235.0, 600.0}) {
         SCOPED_TRACE(t);
@@ -67,10 +67,10 @@ TEST(Plot, AnEffectsEnvelopeIsDrawnAtItsLevelAndAtTheFloorOnceItHasEnded) {
 }
 
 TEST(Plot, AnSvgIsASvgOfTheSameSize) {
-    initEffectTable();
+    Bank bank = startBank();
     ScratchDir dir;
     std::string error;
-    ASSERT_TRUE(plotEffect(0, "START.SFX", dir.file("p.svg"), 0, &error)) << error;
+    ASSERT_TRUE(plotEffect(bank, 0, "START.SFX", dir.file("p.svg"), 0, &error)) << error;
     std::string svg = dir.read("p.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<svg"), std::string::npos);
@@ -78,13 +78,13 @@ TEST(Plot, AnSvgIsASvgOfTheSameSize) {
 }
 
 TEST(Sheet, EverySoundingSlotShowsItsEnvelopeAndSilentSlotsAreMarked) {
-    initEffectTable();
-    EffectTable[7] = EffectTable[0];
-    EffectTable[7].carRelease = EffectTable[7].modRelease = 12;  // short
+    Bank bank = startBank();
+    bank[7] = bank[0];
+    bank[7].carRelease = bank[7].modRelease = 12;  // short
     ScratchDir dir;
     std::vector<PanelPlace> places;
     std::string error;
-    ASSERT_TRUE(plotSheet("START.SFX", dir.file("s.png"), 0, &error, &places)) << error;
+    ASSERT_TRUE(plotSheet(bank, "START.SFX", dir.file("s.png"), 0, &error, &places)) << error;
     RgbPicture picture;
     ASSERT_TRUE(readPngRgb(dir.file("s.png"), &picture, &error)) << error;
     EXPECT_EQ(picture.width, kSheetWidth);

@@ -9,9 +9,9 @@
 #include "files/bank_file.h"
 #include "opl/opl_emulator.h"
 #include "sound/register_string.h"
-#include "tools/sfxtool/design_adapters.h"
-#include "tools/sfxtool/field_ranges.h"
-#include "tools/sfxtool/recipes.h"
+#include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/design/field_ranges.h"
+#include "tools/sfxtool/design/recipes.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "support/test_support.h"
-#include "tools/sfxtool/features.h"
+#include "tools/sfxtool/design/features.h"
 
 extern char** environ;
 

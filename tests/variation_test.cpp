@@ -6,11 +6,11 @@
 
 #include "files/bank_file.h"
 #include "sound/register_string.h"
-#include "tools/sfxtool/design_adapters.h"
-#include "tools/sfxtool/design_random.h"
-#include "tools/sfxtool/field_ranges.h"
-#include "tools/sfxtool/recipes.h"
-#include "tools/sfxtool/variation.h"
+#include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/design/design_random.h"
+#include "tools/sfxtool/design/field_ranges.h"
+#include "tools/sfxtool/design/recipes.h"
+#include "tools/sfxtool/design/variation.h"
 
 namespace {
 

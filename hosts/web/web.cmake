@@ -56,9 +56,9 @@ target_link_options(sfxchip PRIVATE -sSTANDALONE_WASM --no-entry -sTOTAL_STACK=2
 
 # ------------------------------------------------------------- the editor
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS
-  app/*.cpp sound/*.cpp files/*.cpp screen/*.cpp editor/*.cpp machine/*.cpp hosts/common/*.cpp)
-add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp
-  dos/dosfs.cpp host/host_file.cpp host/host_clock.cpp
+  app/*.cpp sound/*.cpp files/*.cpp screen/*.cpp editor/*.cpp bank/*.cpp machine/*.cpp dos/*.cpp
+  hosts/common/*.cpp)
+add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp host/host_file.cpp host/host_clock.cpp
   hosts/web/web_backend.cpp)
 set_target_properties(sfxed PROPERTIES SUFFIX ".js")
 target_include_directories(sfxed PRIVATE ${CMAKE_SOURCE_DIR} ${SFXED_HOST_BUILD}/generated)

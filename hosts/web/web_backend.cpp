@@ -9,7 +9,7 @@
 #include <exception>
 #include <sys/stat.h>
 
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 
 #include "hosts/common/shown_picture.h"
 
@@ -209,12 +209,16 @@ void WebBackend::updateKeyboard() {
 
 // ------------------------------------------------------------ the program
 
+void WebBackend::useDirectory(const std::string& hostDirectory) {
+    PcMachine::useDirectory(hostDirectory);
+    // A save is done once the drive is in the browser's storage.
+    drive().onFileReplaced([] { return sfxHostKeepDrive(); });
+}
+
 int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
     // Emscripten starts with a umask of 0777, under which every saved bank
     // would be unreadable even to the editor; a desktop session's is 022.
     umask(022);
-    // A save is done once the drive is in the browser's storage.
-    dosfsOnFileReplaced([] { return sfxHostKeepDrive(); });
     int status = 1;
     try {
         status = program();
@@ -222,7 +226,6 @@ int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
         sfxHostConsoleLine((std::string("sfxed: ") + e.what()).c_str());
     }
     machine.flushChipWrites();
-    dosfsOnFileReplaced(nullptr);
     sfxHostEnded(status);
     return status;
 }

@@ -28,6 +28,9 @@ public:
     void flushChipWrites();
     // The loaded bank's name, as the editor last gave it ("" for none).
     const std::string& bankName() const { return shownBankName; }
+    // The drive is the browser's storage: a save is done once the drive is
+    // copied there.
+    void useDirectory(const std::string& hostDirectory) override;
 
 private:
     // PcMachine's host side.

@@ -8,7 +8,8 @@
 
 #include "files/bank_file.h"
 #include "fuzz_support.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "machine/backend.h"
 #include "sound/register_string.h"
 
 namespace {
@@ -47,7 +48,7 @@ void checkLine(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = fuzzScratchDir();
-    dosfsSetRoot(dir);
+    fuzzDriveAt(dir);
     std::string bytes(reinterpret_cast<const char*>(data), size);
 
     size_t start = 0;
@@ -64,11 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(std::begin(EffectTable), std::end(EffectTable), before);
     FUZZ_CHECK(writeWholeFile(dir + "/F.SFX", data, size));
     std::string reason;
+    // The bank rules over the whole bytes (what the web page and sfxtool
+    // ask) say what the editor's load through the drive says.
+    const BankTextRead text = readBankText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!loadBank("F.SFX", &reason)) {
         FUZZ_CHECK(!reason.empty());
+        FUZZ_CHECK(!text.ok && text.reason == reason);
         for (int n = 0; n < kEffectCount; ++n) FUZZ_CHECK(EffectTable[n] == before[n]);
         return 0;
     }
+    FUZZ_CHECK(text.ok);
+    for (int n = 0; n < kEffectCount; ++n) FUZZ_CHECK(text.bank[n] == EffectTable[n]);
     bool all = true;
     for (const EffectRecord& r : EffectTable) {
         checkMasked(r);

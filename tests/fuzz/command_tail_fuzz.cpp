@@ -9,7 +9,8 @@
 #include "app/startup.h"
 #include "files/bank_file.h"
 #include "fuzz_support.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "machine/backend.h"
 #include "machine/platform.h"
 
 namespace {
@@ -27,7 +28,7 @@ void makeDirectory() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     makeDirectory();
-    dosfsSetRoot(fuzzScratchDir());
+    fuzzDriveAt(fuzzScratchDir());
     return 0;
 }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
+#include "dos/dos_names.h"
+#include "machine/backend.h"
 #include "machine/platform.h"
 
 namespace {
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The names as files of a directory.
     const std::string& dir = fuzzScratchDir();
     emptyDirectory(dir);
-    dosfsSetRoot(dir);
+    fuzzDriveAt(dir);
     std::set<std::string> made;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& n = lines[i];
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t visible = 0;
     for (const auto& n : made) visible += n[0] != '.';
 
-    std::vector<DosDirectoryEntry> entries = dosfsList();
+    std::vector<DosDirectoryEntry> entries = currentBackend()->drive().list();
     FUZZ_CHECK(entries.size() == visible);
     std::set<std::string> dosNames;
     for (const auto& e : entries) {

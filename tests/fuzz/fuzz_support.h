@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "dos/dos_drive.h"
+#include "hosts/headless/headless.h"
 #include "tests/support/remove_tree.h"
 
 // Stops the run as a finding; libFuzzer keeps the input that caused it.
@@ -39,4 +41,13 @@ inline bool writeWholeFile(const std::string& path, const void* data, size_t siz
     // An empty input may come as a null pointer, which fwrite must not get.
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// A headless machine in use for the whole fuzzing process, with a fresh DOS
+// drive on the directory: the DOS services of platform.h are its drive's.
+inline DosDrive& fuzzDriveAt(const std::string& dir) {
+    static HeadlessBackend machine;
+    useBackend(&machine);
+    machine.useDirectory(dir);
+    return machine.drive();
 }

@@ -11,7 +11,9 @@ BoxRun runBox(const std::string& text, const std::function<void()>& box) {
     Script script;
     std::string error;
     EXPECT_TRUE(parseScript(text, &script, &error)) << error;
+    PlatformBackend* before = currentBackend();
     HeadlessBackend m;
+    m.useDirectory(before != nullptr ? before->drive().root() : ".");
     useBackend(&m);
     enterGraphicsMode();
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) m.screen[i] = static_cast<uint8_t>((i / 7 + i / 640) % 16);
@@ -26,6 +28,6 @@ BoxRun runBox(const std::string& text, const std::function<void()>& box) {
     } catch (const PowerOff&) {}
     r.after = m.screen;
     r.hideLevel = m.hideLevel;
-    useBackend(nullptr);
+    useBackend(before);
     return r;
 }

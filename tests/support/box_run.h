@@ -17,5 +17,8 @@ struct BoxRun {
 };
 
 // Opens the box over a patterned screen (something for the box to put back)
-// with the pointer hidden, as the main loop opens it.
+// with the pointer hidden, as the main loop opens it, on a headless machine
+// of its own whose drive is on the directory of the drive in use (".",
+// when no machine is in use). The machine in use before is in use again
+// afterwards.
 BoxRun runBox(const std::string& script, const std::function<void()>& box);

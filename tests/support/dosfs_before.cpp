@@ -1,5 +1,5 @@
 // The first implementation, kept as it stood (only cut off from the drive's
-// state): the oracle of dos/dosfs.cpp.
+// state): the oracle of the DOS drive (dos/).
 #include "support/dosfs_before.h"
 
 #include <algorithm>

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "dos/dosfs.h"
+#include "dos/dos_drive.h"
 
 // The DOS names of host names given in byte order.
 std::vector<std::string> dosNamesBefore(const std::vector<std::string>& sortedHostNames);
 
-// dosfsList() of the directory.
+// driveInUse().list() of the directory.
 std::vector<DosDirectoryEntry> dosfsListBefore(const std::string& directory);
 
 // The host name a DOS name finds among the entries of such a listing
-// (dosfsResolve without the directory); empty when none.
+// (DosDrive::resolve without the directory); empty when none.
 std::string resolveBefore(const std::vector<DosDirectoryEntry>& entries, const std::string& dosName);
 
 // The DOS names find-first and find-next deliver for a pattern.

@@ -3,8 +3,9 @@
 // before it left behind (the test programs' main calls it around each test).
 #pragma once
 
-// The bank and the current effect (all zero), the file name, the notice
-// texts, the channel register map, the mouse state, the drawing position,
-// the file chooser's list, the DOS drive (root ".", no open file, no
-// search), and no backend in use.
+// Every module linked into the test program puts its state back itself
+// (machine/module_reset.h): the bank and the current effect (all zero),
+// the file name, the notice texts, the channel register map, the mouse
+// state, the drawing position, the file chooser's list, no backend in use
+// (and so no DOS drive: each machine has its own), what sfxtool has read.
 void resetGlobalState();

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "app/run_editor.h"
+#include "dos/dos_drive.h"
+#include "machine/module_reset.h"
 #include "support/remove_tree.h"
 
 const char* const kDefaultLine0 = "&H00&H80&HC0&H00&H00&HB7&H49&H78&H64&H00&HC0&H01&H00&H00&H37&H0";
@@ -205,3 +207,20 @@ std::string bankText(const std::vector<std::string>& lines) {
     for (const auto& l : lines) s += l + "\r\n";
     return s;
 }
+
+namespace {
+// The machine useDriveAt() puts in use when there is none.
+std::unique_ptr<HeadlessBackend> testsMachine;
+const ModuleReset reset("the tests' machine", [] { testsMachine.reset(); });
+}  // namespace
+
+DosDrive& useDriveAt(const std::string& directory) {
+    if (currentBackend() == nullptr) {
+        testsMachine = std::make_unique<HeadlessBackend>();
+        useBackend(testsMachine.get());
+    }
+    currentBackend()->useDirectory(directory);
+    return driveInUse();
+}
+
+DosDrive& driveInUse() { return currentBackend()->drive(); }

@@ -30,6 +30,14 @@ private:
 // Runs the editor in hostDirectory on the given machine with its tail. The
 // machine's onInputRequest decides when the run ends: it throws PowerOff
 // when its script is over (or ProgramExit, for example through dosExit).
+// The DOS drive of the machine in use, on a fresh drive at directory: for a
+// test that calls the DOS services of platform.h directly (the bank file,
+// the file chooser). Without a machine in use, a headless machine of the
+// test's own is put in use until the test ends.
+DosDrive& useDriveAt(const std::string& directory);
+// The drive of the machine in use.
+DosDrive& driveInUse();
+
 struct HeadlessRunResult {
     int status;  // the program's exit status
     bool ended;  // true when the program itself ended (Esc, Quit, no mouse)

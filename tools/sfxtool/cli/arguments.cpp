@@ -1,0 +1,75 @@
+#include "tools/sfxtool/cli/arguments.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bank/effect_record.h"
+
+void say(const std::string& command, const std::string& text) {
+    std::fprintf(stderr, "sfxtool %s: %s\n", command.c_str(), text.c_str());
+}
+
+std::string listInWords(const std::vector<std::string>& items) {
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i) list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
+int parseEffectNumber(const std::string& text) {
+    if (text.empty() || text.size() > 2) return -1;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n < kEffectCount ? n : -1;
+}
+
+int effectArgument(const std::string& command, const std::string& text) {
+    int n = parseEffectNumber(text);
+    if (n < 0) say(command, "the effect number must be 0 to 25, not '" + text + "'");
+    return n;
+}
+
+const char* const kSecondsHelp = "Length in seconds (default: until the sound has been silent for 0.1 s, at most 10 s)";
+
+CLI::Validator numberValidator(double low, double high, const std::string& what, const std::string& unit) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", low, high);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%g - %g", low, high);
+    std::string name = unit.empty() ? "NUMBER" : unit;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string kind = unit.empty() ? "a number" : "a number of " + unit;
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(v >= low && v <= high))
+                return "the " + what + " must be " + kind + " from " + range + ", not " + text;
+            return "";
+        },
+        name + " in [" + shown + "]");
+}
+
+CLI::Validator secondsValidator() { return numberValidator(0.001, kLongestSeconds, "length", "seconds"); }
+
+CLI::Validator seedValidator() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            errno = 0;
+            if (digits) std::strtoull(text.c_str(), nullptr, 10);
+            if (!digits || errno == ERANGE)
+                return "the seed must be a whole number from 0 to 18446744073709551615, not '" + text + "'";
+            return "";
+        },
+        "");
+}
+
+void addJobsOption(CLI::App* command, int* jobs) {
+    command->add_option("--jobs", *jobs, "Sounds rendered at once (default: one for each core)")
+        ->check(CLI::Range(1, 1024));
+}

@@ -1,0 +1,138 @@
+// sfxtool: the command-line companion of the sfxed editor.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/sfxtool/cli/arguments.h"
+#include "tools/sfxtool/cli/commands.h"
+
+namespace {
+
+// A command as the user types it: "sfxtool sbi export".
+std::string commandPath(const CLI::App* command) {
+    std::string path;
+    for (; command != nullptr; command = command->get_parent())
+        path = command->get_name() + (path.empty() ? "" : " " + path);
+    return path;
+}
+
+// The usage of a command, named by its whole path.
+std::string usageOf(const CLI::App* command) {
+    return command->help(command->get_parent() ? commandPath(command->get_parent()) : "");
+}
+
+// Where a command is expected (after "sfxtool", after "sfxtool sbi") and
+// the word given is none of them, says so with the list of the commands
+// and returns false.
+bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
+    CLI::App* at = &app;
+    auto commandsOf = [](CLI::App* a) { return a->get_subcommands([](CLI::App*) { return true; }); };
+    auto namesOf = [](const std::vector<CLI::App*>& commands) {
+        std::vector<std::string> names;
+        for (CLI::App* c : commands) names.push_back(c->get_name());
+        return listInWords(names);
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--") return true;
+        std::vector<CLI::App*> commands = commandsOf(at);
+        if (commands.empty()) return true;  // the command's own arguments
+        if (word == "-h" || word == "--help" || word == "--help-all") return true;
+        if (word.empty() || word[0] == '-') {
+            // Before its command, a word of options can only be one of the
+            // help options.
+            std::fprintf(stderr, "%s: '%s' is not an option here; give a command first: %s\n", commandPath(at).c_str(),
+                         word.c_str(), namesOf(commands).c_str());
+            std::fputs(usageOf(at).c_str(), stderr);
+            return false;
+        }
+        CLI::App* next = nullptr;
+        for (CLI::App* c : commands)
+            if (c->check_name(word)) next = c;
+        if (next == nullptr) {
+            std::fprintf(stderr, "%s: '%s' is not a command; the commands are %s\n", commandPath(at).c_str(),
+                         word.c_str(), namesOf(commands).c_str());
+            std::fputs(usageOf(at).c_str(), stderr);
+            return false;
+        }
+        at = next;
+    }
+    std::vector<CLI::App*> commands = commandsOf(at);
+    if (commands.empty()) return true;
+    std::fprintf(stderr, "%s: a command is needed: %s\n", commandPath(at).c_str(), namesOf(commands).c_str());
+    std::fputs(usageOf(at).c_str(), stderr);
+    return false;
+}
+
+// The first word of the command line that looks like an option and is none
+// of the command's ("-boom.sfx"); empty when there is none. CLI11 takes such
+// a word for an option, and then reports the argument it stood for as missing.
+std::string unknownOptionWord(const CLI::App* command, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) continue;
+        std::string name = word.substr(0, word.find('='));
+        if (name == "-h" || name == "--help" || name == "--help-all") continue;
+        if (command->get_option_no_throw(name) == nullptr) return word;
+    }
+    return "";
+}
+
+// Output that did not reach its file (a full disk, a device that refuses
+// it) makes the command fail, whatever it made of its work.
+int withOutputWritten(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "sfxtool: cannot write the output: %s\n", errno ? std::strerror(errno) : "a write failed");
+    return status == 0 ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The usage lines name the program as the user knows it, wherever it was
+    // built or installed.
+    CLI::App app{"sfxtool: run, inspect, export, make, picture and play sfxed sound effect banks (.SFX)", "sfxtool"};
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Show the help of every command");
+    addRunCommand(app);
+    addInspectCommands(app);
+    addWavCommand(app);
+    addCaptureCommands(app);
+    addSbiCommands(app);
+    addHeaderCommand(app);
+    addDesignCommands(app);
+    addPlayCommand(app);
+    addPictureCommands(app);
+    if (!commandWordsAreKnown(app, argc, argv)) return 2;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return withOutputWritten(0);
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+        return withOutputWritten(0);
+    } catch (const CLI::ParseError& e) {
+        // A subcommand's --help is reported through the same path.
+        if (e.get_exit_code() == 0) {
+            for (CLI::App* sub : app.get_subcommands()) std::fputs(sub->help().c_str(), stdout);
+            if (app.get_subcommands().empty()) std::fputs(app.help().c_str(), stdout);
+            return withOutputWritten(0);
+        }
+        CLI::App* where = &app;
+        while (!where->get_subcommands().empty()) where = where->get_subcommands().front();
+        std::string unknown = dynamic_cast<const CLI::RequiredError*>(&e) ? unknownOptionWord(where, argc, argv) : "";
+        if (!unknown.empty())
+            std::fprintf(stderr, "%s: '%s' is not an option (a name that starts with - goes after --)\n",
+                         commandPath(where).c_str(), unknown.c_str());
+        else
+            std::fprintf(stderr, "sfxtool: %s\n", e.what());
+        std::fputs(usageOf(where).c_str(), stderr);
+        return 2;
+    }
+    if (CommandAction action = actionOf(app)) return withOutputWritten(action());
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+}

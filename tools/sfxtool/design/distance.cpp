@@ -1,0 +1,244 @@
+#include "tools/sfxtool/design/distance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/audio_file.h"
+#include "tools/sfxtool/design/features.h"
+
+namespace {
+double melOf(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
+double hzOfMel(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
+
+// About 41 ms at any rate: 2048 samples at the chip's 49716 Hz.
+int windowFor(int rateHz) {
+    int w = 256;
+    while (w * 2 <= rateHz / 20) w *= 2;
+    return w * 2;
+}
+constexpr double kTiny = 1e-30;
+}  // namespace
+
+PrintMaker::PrintMaker(int rate)
+    : rateHz(rate), hop(std::max(1, static_cast<int>(std::lround(rate * kPrintHop_s)))), stft(windowFor(rate)) {
+    // Triangular filters evenly spaced on the mel scale, each spanning its
+    // neighbours' centres; bands above the Nyquist frequency stay empty.
+    const double low = melOf(kMelLow_hz), high = melOf(kMelHigh_hz);
+    std::vector<double> edges;
+    for (int i = 0; i < kMelBands + 2; ++i) edges.push_back(hzOfMel(low + (high - low) * i / (kMelBands + 1)));
+    for (int b = 0; b < kMelBands; ++b) {
+        Filter f{stft.bins(), {}};
+        for (int i = 1; i < stft.bins(); ++i) {
+            double hz = stft.binHz(i, rate);
+            double w = 0;
+            if (hz > edges[b] && hz <= edges[b + 1]) w = (hz - edges[b]) / (edges[b + 1] - edges[b]);
+            if (hz > edges[b + 1] && hz < edges[b + 2]) w = (edges[b + 2] - hz) / (edges[b + 2] - edges[b + 1]);
+            if (w <= 0) continue;
+            if (f.first == stft.bins()) f.first = i;
+            f.weights.resize(static_cast<size_t>(i - f.first + 1), 0.0);
+            f.weights.back() = w;
+        }
+        filters.push_back(std::move(f));
+    }
+}
+
+int PrintMaker::framesFor(size_t samples) const {
+    return static_cast<int>((samples + static_cast<size_t>(hop) - 1) / static_cast<size_t>(hop));
+}
+
+SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, const SoundPrint* against) {
+    SoundPrint p;
+    p.frames = frames > 0 ? frames : framesFor(samples.size());
+    p.soundFrames = p.frames;
+    p.mel.assign(static_cast<size_t>(p.frames) * kMelBands, 0.0f);
+    p.envelope.assign(static_cast<size_t>(p.frames), 0.0f);
+    std::vector<double> mel(p.mel.size()), level(p.envelope.size()), sum(static_cast<size_t>(stft.bins()), 0.0);
+    const long half = stft.window() / 2;
+    for (int t = 0; t < p.frames; ++t) {
+        const long centre = static_cast<long>(t) * hop;
+        stft.power(samples, centre - half, &power);
+        for (size_t i = 0; i < power.size(); ++i) sum[i] += power[i];
+        for (int b = 0; b < kMelBands; ++b) {
+            const Filter& f = filters[static_cast<size_t>(b)];
+            double e = 0;
+            for (size_t i = 0; i < f.weights.size(); ++i) e += f.weights[i] * power[static_cast<size_t>(f.first) + i];
+            mel[static_cast<size_t>(t) * kMelBands + b] = e;
+        }
+        // The frame's mean square about its mean: the chip's output rests
+        // at an offset of its last bit once a note has ended, which is no
+        // sound.
+        double total = 0, squares = 0;
+        long n = 0;
+        for (long i = centre - hop / 2; i < centre + hop - hop / 2; ++i, ++n)
+            if (i >= 0 && i < static_cast<long>(samples.size())) {
+                const double v = samples[size_t(i)];
+                total += v;
+                squares += v * v;
+            }
+        const double count = static_cast<double>(std::max(1L, n));
+        level[static_cast<size_t>(t)] = std::max(0.0, squares / count - (total / count) * (total / count));
+    }
+    p.pitch_hz = pitchOfSpectrum(sum, stft.binHz(1, rateHz));
+    if (against != nullptr) {
+        // Within kLevelSlackDb of the target's level is at its level.
+        const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+        const double db = 10 * std::log10(std::max(kTiny, loudest / against->levelReference));
+        const double slack = std::pow(10.0, std::clamp(db, -kLevelSlackDb, kLevelSlackDb) / 10);
+        p.bandReference = against->bandReference * slack;
+        p.levelReference = against->levelReference * slack;
+    } else {
+        p.bandReference = mel.empty() ? kTiny : std::max(kTiny, *std::max_element(mel.begin(), mel.end()));
+        p.levelReference = level.empty() ? kTiny : std::max(kTiny, *std::max_element(level.begin(), level.end()));
+    }
+    for (size_t i = 0; i < mel.size(); ++i)
+        p.mel[i] =
+            static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, mel[i] / p.bandReference))));
+    for (size_t i = 0; i < level.size(); ++i)
+        p.envelope[i] = static_cast<float>(
+            std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, level[i] / p.levelReference))));
+    return p;
+}
+
+SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples) {
+    SoundPrint p = maker.print(samples);
+    p.soundFrames = std::clamp(maker.framesFor(soundSamples), 1, std::max(1, p.frames));
+    // The loudest frame stands for the chip's loudest note: a candidate's
+    // bands and frames are measured against the target's loudest ones as
+    // they would be at that level.
+    const double gain = kChipFullLevelRms * kChipFullLevelRms / p.levelReference;
+    p.levelReference *= gain;
+    p.bandReference *= gain;
+    return p;
+}
+
+double loudestFrameDb(const MonoSound& sound) {
+    if (sound.samples.empty()) return kPrintFloorDb;
+    PrintMaker maker(sound.rateHz);
+    SoundPrint reference;
+    reference.bandReference = 1;
+    reference.levelReference = kChipFullLevelRms * kChipFullLevelRms;
+    SoundPrint print = maker.print(sound.samples, 0, &reference);
+    return *std::max_element(print.envelope.begin(), print.envelope.end());
+}
+
+double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int frames) {
+    const int count = frames > 0 ? std::min(frames, target.frames) : target.frames;
+    if (count == 0) return 0;
+    double melSum = 0, envelopeSum = 0;
+    const float floor = static_cast<float>(kPrintFloorDb);
+    for (int t = 0; t < count; ++t) {
+        const bool has = t < candidate.frames;
+        const size_t at = static_cast<size_t>(t) * kMelBands;
+        for (int b = 0; b < kMelBands; ++b)
+            melSum += std::fabs(target.mel[at + b] - (has ? candidate.mel[at + b] : floor));
+        envelopeSum += std::fabs(target.envelope[size_t(t)] - (has ? candidate.envelope[size_t(t)] : floor));
+    }
+    double pitch = 0;
+    if (target.tonal && target.pitch_hz > 0)
+        pitch = candidate.pitch_hz > 0
+                    ? std::min(12.0, std::fabs(12 * std::log2(candidate.pitch_hz / target.pitch_hz))) * kPerSemitoneDb
+                    : 12 * kPerSemitoneDb;
+    // Over the whole target, the frames after its sound add what differs
+    // there without counting in the mean.
+    const double over = frames > 0 ? count : std::max(1, std::min(target.soundFrames, target.frames));
+    return 0.5 * melSum / (over * kMelBands) + 0.5 * envelopeSum / over + pitch;
+}
+
+namespace {
+
+// Where the compared part lies in a recording of `total` samples, from the
+// RMS level of its blocks of `block` samples.
+struct Span {
+    size_t from = 0, soundEnd = 0, to = 0;
+    double soundSeconds = 0;
+    bool cut = false;
+};
+
+bool spanOf(const std::vector<double>& levels, size_t block, size_t total, int rateHz, Span* span) {
+    if (levels.empty()) return false;
+    const double peak = *std::max_element(levels.begin(), levels.end());
+    if (peak <= 0) return false;
+    size_t first = levels.size(), last = 0;
+    for (size_t b = 0; b < levels.size(); ++b) {
+        if (first == levels.size() && levels[b] >= peak * 0.01) first = b;
+        if (levels[b] >= peak * 0.001) last = b;
+    }
+    span->from = first * block;
+    const size_t soundEnd = std::min(total, (last + 1) * block);
+    span->soundSeconds = static_cast<double>(soundEnd - span->from) / rateHz;
+    const size_t most = static_cast<size_t>(std::lround(kMostComparedSeconds * rateHz));
+    span->cut = soundEnd - span->from > most;
+    span->soundEnd = span->cut ? span->from + most : soundEnd;
+    span->to = span->soundEnd + (span->cut ? 0 : static_cast<size_t>(std::lround(kSilenceAfter_s * rateHz)));
+    return true;
+}
+
+size_t blockFor(int rateHz) { return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHop_s)))); }
+
+void fill(ComparedRecording* out, const Span& span, int rateHz) {
+    out->sound.rateHz = rateHz;
+    out->sound.samples.resize(span.to - span.from, 0.0f);  // silence past the recording's end
+    out->soundSamples = span.soundEnd - span.from;
+    out->soundSeconds = span.soundSeconds;
+    out->cut = span.cut;
+}
+
+}  // namespace
+
+ComparedRecording comparedPart(const MonoSound& recording) {
+    ComparedRecording out;
+    out.sound.rateHz = recording.rateHz;
+    const size_t block = blockFor(recording.rateHz);
+    Span span;
+    if (!spanOf(blockLevels(recording.samples, static_cast<int>(block)), block, recording.samples.size(),
+                recording.rateHz, &span))
+        return out;
+    const size_t end = std::min(span.to, recording.samples.size());
+    out.sound.samples.assign(recording.samples.begin() + static_cast<long>(span.from),
+                             recording.samples.begin() + static_cast<long>(end));
+    fill(&out, span, recording.rateHz);
+    return out;
+}
+
+bool readComparedPart(const std::string& path, ComparedRecording* out, int* rateHz, std::string* error,
+                      size_t* heldSamples) {
+    constexpr size_t kPiece = 8192;
+    AudioClip format;
+    // First the RMS level of every 10 ms block, as comparedPart takes them.
+    std::vector<double> levels;
+    size_t block = 0, total = 0;
+    double squares = 0;
+    size_t inBlock = 0;
+    auto levelOf = [&](const float* mono, size_t n) {
+        if (block == 0) block = blockFor(format.rateHz);
+        for (size_t i = 0; i < n; ++i) {
+            squares += double(mono[i]) * mono[i];
+            if (++inBlock == block) {
+                levels.push_back(std::sqrt(squares / static_cast<double>(block)));
+                squares = 0;
+                inBlock = 0;
+            }
+        }
+        total += n;
+    };
+    if (!readAudioFileInPieces(path, &format, kPiece, levelOf, error)) return false;
+    if (inBlock > 0) levels.push_back(std::sqrt(squares / static_cast<double>(inBlock)));
+    *rateHz = format.rateHz;
+    *out = ComparedRecording{};
+    out->sound.rateHz = format.rateHz;
+    Span span;
+    if (block == 0 || !spanOf(levels, block, total, format.rateHz, &span)) {
+        if (heldSamples) *heldSamples = kPiece;
+        return true;
+    }
+    // Then the compared part alone.
+    fill(out, span, format.rateHz);
+    size_t at = 0;
+    auto keep = [&](const float* mono, size_t n) {
+        for (size_t i = 0; i < n; ++i, ++at)
+            if (at >= span.from && at < span.to) out->sound.samples[at - span.from] = mono[i];
+    };
+    if (!readAudioFileInPieces(path, &format, kPiece, keep, error)) return false;
+    if (heldSamples) *heldSamples = kPiece + out->sound.samples.size() + levels.size();
+    return true;
+}

@@ -1,0 +1,418 @@
+#include "tools/sfxtool/picture/plot.h"
+
+#include <plplot/plstream.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+#include "host/host_file.h"
+#include "opl/opl_emulator.h"
+#include "bank/play_writes.h"
+#include "tools/sfxtool/render/render.h"
+
+namespace {
+
+constexpr double kTopHz = 11000;  // the spectrograms' upper edge
+constexpr int kSpectrogramWindow = 1024;
+constexpr int kSpectrogramColumns = 600;
+constexpr double kSpectrogramFloorDb = -90;
+constexpr int kWaveColumns = 2000;
+
+// The colours of map 0.
+enum Colour { kBackground, kInk, kEnvelope, kModulator, kCarrier, kWave, kSilent, kGrid, kColourCount };
+void setColours(plstream& pls) {
+    const PLINT r[kColourCount] = {255, 0, kEnvelopeRgb[0], 30, 210, 110, kSilentRgb[0], 190};
+    const PLINT g[kColourCount] = {255, 0, kEnvelopeRgb[1], 80, 30, 110, kSilentRgb[1], 190};
+    const PLINT b[kColourCount] = {255, 0, kEnvelopeRgb[2], 220, 30, 130, kSilentRgb[2], 190};
+    pls.scmap0(r, g, b, kColourCount);
+    // Map 1, for the spectrograms: black through purple, red and orange to
+    // pale yellow, with no blue-green in it, so that the envelope's colour
+    // stands out on it.
+    PLFLT at[5] = {0, 0.35, 0.6, 0.8, 1};
+    PLFLT cr[5] = {0, 0.35, 0.86, 1, 1}, cg[5] = {0, 0, 0.12, 0.63, 1}, cb[5] = {0, 0.47, 0.12, 0, 0.7};
+    pls.scmap1l(true, 5, at, cr, cg, cb, nullptr);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    std::string end = s.substr(s.size() - tail.size());
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == tail;
+}
+
+// PLplot ends the program on a fatal error (no drivers at all, for one):
+// it does so here, in one line that says what to install.
+int fatalPlplotError(const char* message) {
+    std::fprintf(stderr, "sfxtool: cannot draw: PLplot: %s (its Cairo driver is in the Debian package %s)\n", message,
+                 "plplot-driver-cairo");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// PLplot finds its drivers at run time; without the one asked for it would
+// ask on the terminal for another.
+bool driverPresent(const char* name) {
+    constexpr int kMost = 128;
+    const char* menus[kMost];
+    const char* names[kMost];
+    const char** menu = menus;
+    const char** device = names;
+    int count = kMost;
+    plsexit(fatalPlplotError);
+    plgDevs(&menu, &device, &count);
+    for (int i = 0; i < count; ++i)
+        if (std::string(device[i]) == name) return true;
+    return false;
+}
+
+// One page being drawn into a scratch file, then put in place atomically.
+class Page {
+public:
+    bool begin(const std::string& out, int width, int height, std::string* error) {
+        target = out;
+        const char* device = endsWith(out, ".svg") ? "svgcairo" : endsWith(out, ".png") ? "pngcairo" : nullptr;
+        if (device == nullptr) {
+            *error = "the picture must be a .png or a .svg file";
+            return false;
+        }
+        if (!driverPresent(device)) {
+            *error = std::string("PLplot's Cairo driver (") + device +
+                     ") is not installed: install the Debian package plplot-driver-cairo";
+            return false;
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/sfxtool-plot-XXXXXX";
+        int fd = mkstemp(scratch.data());
+        if (fd < 0) {
+            *error = "cannot make a scratch file in " + std::string(tmp && *tmp ? tmp : "/tmp");
+            return false;
+        }
+        close(fd);
+        pls = std::make_unique<plstream>();
+        pls->sdev(device);
+        pls->sfnam(scratch.c_str());
+        pls->spage(0, 0, width, height, 0, 0);
+        setColours(*pls);
+        pls->init();
+        pls->fontld(1);
+        return true;
+    }
+    plstream& operator*() { return *pls; }
+    plstream* operator->() { return pls.get(); }
+    // Finishes the file and moves it over the target.
+    bool end(std::string* error) {
+        pls.reset();  // plend1: the driver writes the file out
+        std::ifstream in(scratch, std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(scratch.c_str());
+        if (data.empty()) {
+            *error = "PLplot wrote nothing";
+            return false;
+        }
+        return writeHostFileAtomically(target, data, error);
+    }
+    ~Page() {
+        pls.reset();
+        if (!scratch.empty()) std::remove(scratch.c_str());
+    }
+
+private:
+    std::unique_ptr<plstream> pls;
+    std::string target, scratch;
+};
+
+// A viewport in the page's fractions, and its place in pixels.
+PanelPlace placeOf(double x0, double x1, double y0, double y1, int width, int height, double xa, double xb, double ya,
+                   double yb) {
+    return {static_cast<int>(std::lround(x0 * width)),
+            static_cast<int>(std::lround((1 - y1) * height)),
+            static_cast<int>(std::lround(x1 * width)) - 1,
+            static_cast<int>(std::lround((1 - y0) * height)) - 1,
+            xa,
+            xb,
+            ya,
+            yb};
+}
+
+struct Spectrogram {
+    int columns = 0, rows = 0;
+    std::vector<PLFLT> db;  // column-major: columns x rows
+    std::vector<PLFLT*> pointers;
+};
+
+Spectrogram spectrogramOf(const MonoSound& sound) {
+    Spectrogram s;
+    ShortTimeSpectrum stft(kSpectrogramWindow);
+    const size_t count = sound.samples.size();
+    s.columns = static_cast<int>(std::clamp<size_t>(count / 64, 1, kSpectrogramColumns));
+    s.rows = std::min(stft.bins(), static_cast<int>(kTopHz * kSpectrogramWindow / sound.rateHz) + 1);
+    s.db.assign(static_cast<size_t>(s.columns) * s.rows, kSpectrogramFloorDb);
+    std::vector<double> power;
+    double loudest = 0;
+    std::vector<double> all(s.db.size(), 0.0);
+    for (int c = 0; c < s.columns; ++c) {
+        long centre = static_cast<long>((c + 0.5) * static_cast<double>(count) / s.columns);
+        stft.power(sound.samples, centre - kSpectrogramWindow / 2, &power);
+        for (int r = 0; r < s.rows; ++r) {
+            all[static_cast<size_t>(c) * s.rows + r] = power[static_cast<size_t>(r)];
+            loudest = std::max(loudest, power[static_cast<size_t>(r)]);
+        }
+    }
+    for (size_t i = 0; i < all.size() && loudest > 0; ++i)
+        s.db[i] = std::max(kSpectrogramFloorDb, 10 * std::log10(std::max(all[i], 1e-30) / loudest));
+    for (int c = 0; c < s.columns; ++c) s.pointers.push_back(&s.db[static_cast<size_t>(c) * s.rows]);
+    return s;
+}
+
+void drawSpectrogram(plstream& pls, const Spectrogram& s, double length_ms) {
+    pls.image(s.pointers.data(), s.columns, s.rows, 0, length_ms, 0, kTopHz / 1000, kSpectrogramFloorDb, 0, 0,
+              length_ms, 0, kTopHz / 1000);
+}
+
+void drawEnvelope(plstream& pls, const std::vector<double>& db, double width) {
+    std::vector<PLFLT> t, v;
+    for (size_t i = 0; i < db.size(); ++i) {
+        t.push_back((i + 0.5) * kEnvelopeBlock_ms);
+        v.push_back(db[i]);
+    }
+    pls.col0(kEnvelope);
+    pls.width(width);
+    pls.line(static_cast<PLINT>(t.size()), t.data(), v.data());
+    pls.width(1);
+}
+
+// The phases of one operator as a bar of coloured spans (attack, decay,
+// release, each named, the release with the sustain level it starts from,
+// or the level held for ever), and dashed lines across the envelope panel
+// below it where they end.
+void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colour colour, double barTop,
+                double barBottom, double x0, double x1, double panelTop, double panelBottom, double length_ms) {
+    const EnvelopeTimes& t = e.times;
+    const double ends[3] = {t.attack_ms, t.attack_ms + t.decay_ms, t.attack_ms + t.decay_ms + t.release_ms};
+    char release[48];
+    std::snprintf(release, sizeof release,
+                  e.hold == EnvelopeHold::atSustainLevel ? "S %.0f dB, held" : "R from S %.0f dB", -t.sustain_db);
+    const char* letters[3] = {"A", e.hold == EnvelopeHold::atFullLevel ? "D 0, held" : "D", release};
+    pls.vpor(x0, x1, barBottom, barTop);
+    pls.wind(0, length_ms, 0, 1);
+    pls.schr(0, 0.6);
+    if (e.hold == EnvelopeHold::neverStarts) {
+        pls.col0(colour);
+        pls.ptex(length_ms * 0.01, 0.3, 1, 0, 0, "attack rate 0: never starts");
+    }
+    double from = 0;
+    for (int i = 0; i < 3 && e.hold != EnvelopeHold::neverStarts; ++i) {
+        const double to = std::min(ends[i], length_ms);
+        if (to > from && from < length_ms) {
+            PLFLT x[4] = {from, to, to, from}, y[4] = {0.1, 0.1, 0.9, 0.9};
+            pls.col0(colour);
+            pls.fill(4, x, y);
+            // A name is written where it fits (about 7 pixels a letter).
+            const double pixels = (to - from) / length_ms * (x1 - x0) * kPlotWidth;
+            pls.col0(kBackground);
+            if (pixels > 7.0 * (std::strlen(letters[i]) + 1)) pls.ptex((from + to) / 2, 0.3, 1, 0, 0.5, letters[i]);
+            pls.col0(kInk);
+            PLFLT bx[2] = {from, from}, by[2] = {0.1, 0.9};
+            pls.line(2, bx, by);
+        }
+        from = ends[i];
+    }
+    pls.col0(kInk);
+    pls.mtex("lv", 0.5, 0.5, 1, name);
+    pls.vpor(x0, x1, panelBottom, panelTop);
+    pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+    pls.col0(colour);
+    pls.lsty(2);
+    for (double end : ends)
+        if (end > 0 && end < length_ms) {
+            PLFLT x[2] = {end, end}, y[2] = {kEnvelopeFloorDb, 0};
+            pls.line(2, x, y);
+        }
+    pls.lsty(1);
+}
+
+}  // namespace
+
+std::vector<double> envelopeDb(const MonoSound& sound) {
+    const int block = std::max(1, static_cast<int>(std::lround(sound.rateHz * kEnvelopeBlock_ms / 1000)));
+    std::vector<double> db;
+    for (double level : blockLevels(sound.samples, block)) db.push_back(decibels(level, kEnvelopeFloorDb));
+    return db;
+}
+
+bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                std::string* error, std::vector<PanelPlace>* places) {
+    EffectSound rendered;
+    renderRecord(bank[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
+    const MonoSound sound = monoOf(rendered);
+    const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+
+    Page page;
+    if (!page.begin(out, kPlotWidth, kPlotHeight, error)) return false;
+    plstream& pls = *page;
+    pls.adv(0);
+    char title[256];
+    std::snprintf(title, sizeof title, "Effect %d of %s%s", n, bankName.c_str(), rendered.heard ? "" : " (silent)");
+    pls.col0(kInk);
+    pls.vpor(0, 1, 0, 1);
+    pls.wind(0, 1, 0, 1);
+    pls.schr(0, 1.1);
+    pls.ptex(0.5, 0.96, 1, 0, 0.5, title);
+    pls.schr(0, 0.75);
+    const double x0 = 0.09, x1 = 0.9;
+    std::vector<PanelPlace> placed;
+
+    // The waveform: the least and the largest sample of each column.
+    double peak = 1.0 / 32768;
+    for (float s : sound.samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
+    peak *= 1.1;
+    pls.vpor(x0, x1, 0.73, 0.9);
+    pls.wind(0, length_ms, -peak, peak);
+    {
+        const size_t count = sound.samples.size();
+        const size_t columns = std::max<size_t>(1, std::min<size_t>(kWaveColumns, count));
+        std::vector<PLFLT> x, y;
+        std::vector<PLFLT> low;
+        for (size_t c = 0; c < columns && count > 0; ++c) {
+            size_t a = c * count / columns, b = std::max(a + 1, (c + 1) * count / columns);
+            auto [lo, hi] = std::minmax_element(sound.samples.begin() + static_cast<long>(a),
+                                                sound.samples.begin() + static_cast<long>(b));
+            x.push_back((a + b) * 0.5 * 1000.0 / sound.rateHz);
+            y.push_back(*hi);
+            low.push_back(*lo);
+        }
+        for (size_t c = x.size(); c-- > 0;) {
+            x.push_back(x[c]);
+            y.push_back(low[c]);
+        }
+        pls.col0(kWave);
+        if (!x.empty()) pls.fill(static_cast<PLINT>(x.size()), x.data(), y.data());
+    }
+    pls.col0(kInk);
+    pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+    pls.lab("", "amplitude", "");
+    pls.mtex("t", 0.8, 0, 0, "Waveform (full scale 1)");
+    placed.push_back(placeOf(x0, x1, 0.73, 0.9, kPlotWidth, kPlotHeight, 0, length_ms, -peak, peak));
+
+    // The envelope, with the phases of both operators from the rate tables.
+    const EnvelopePhases phases = envelopePhasesOf(bank[n]);
+    drawPhases(pls, phases.modulator, "mod", kModulator, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.carrier, "car", kCarrier, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
+    pls.schr(0, 0.75);
+    pls.vpor(x0, x1, 0.34, 0.58);
+    pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+    pls.col0(kGrid);
+    pls.box("g", 0, 0, "g", 0, 0);
+    drawEnvelope(pls, envelopeDb(sound), 2.5);
+    pls.col0(kInk);
+    pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+    pls.lab("", "level (dB of full scale)", "");
+    pls.mtex("t", 4.6, 0, 0,
+             "Envelope (RMS of 5 ms), and each operator's attack, decay and release from the rate tables");
+    placed.push_back(placeOf(x0, x1, 0.34, 0.58, kPlotWidth, kPlotHeight, 0, length_ms, kEnvelopeFloorDb, 0));
+
+    // The spectrogram, with its scale.
+    pls.vpor(x0, x1, 0.07, 0.28);
+    pls.wind(0, length_ms, 0, kTopHz / 1000);
+    Spectrogram spectrogram = spectrogramOf(sound);
+    drawSpectrogram(pls, spectrogram, length_ms);
+    pls.col0(kInk);
+    pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+    pls.lab("time (ms)", "frequency (kHz)", "");
+    pls.mtex("t", 0.8, 0, 0, "Spectrogram (dB below the loudest)");
+    placed.push_back(placeOf(x0, x1, 0.07, 0.28, kPlotWidth, kPlotHeight, 0, length_ms, 0, kTopHz / 1000));
+    {
+        PLFLT width, height;
+        PLINT labelOpts[1] = {PL_COLORBAR_LABEL_BOTTOM};
+        const char* labels[1] = {"dB"};
+        const char* axisOpts[1] = {"bcvtm"};
+        PLFLT ticks[1] = {0};
+        PLINT subTicks[1] = {0};
+        PLINT values[1] = {2};
+        PLFLT range[2] = {kSpectrogramFloorDb, 0};
+        const PLFLT* valueRows[1] = {range};
+        pls.colorbar(&width, &height, PL_COLORBAR_IMAGE, PL_POSITION_RIGHT, 0.02, 0, 0.025, 1, 0, 0, 0, 0, 0, 0, 0, 1,
+                     labelOpts, labels, 1, axisOpts, ticks, subTicks, values, valueRows);
+    }
+    if (places) *places = placed;
+    return page.end(error);
+}
+
+bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
+               std::vector<PanelPlace>* places) {
+    Page page;
+    if (!page.begin(out, kSheetWidth, kSheetHeight, error)) return false;
+    plstream& pls = *page;
+    pls.adv(0);
+    pls.col0(kInk);
+    pls.vpor(0, 1, 0, 1);
+    pls.wind(0, 1, 0, 1);
+    pls.schr(0, 0.6);
+    pls.ptex(0.5, 0.975, 1, 0, 0.5,
+             (bankName + ": envelope (dB of full scale, right) over spectrogram (kHz, left) of each effect").c_str());
+    constexpr int kColumns = 4, kRows = 7;
+    const double left = 0.04, right = 0.985, top = 0.955, bottom = 0.02;
+    const double cellW = (right - left) / kColumns, cellH = (top - bottom) / kRows;
+    std::vector<PanelPlace> placed;
+    // The effects render side by side; each panel is drawn as its sound
+    // comes, in the order of the effects.
+    std::vector<std::vector<OplWrite>> writes;
+    for (const EffectRecord& r : bank.effects) writes.push_back(recordWrites(r));
+    const std::vector<bool> skip(kEffectCount, false);
+    auto panel = [&](int n, EffectSound& rendered) {
+        const int column = n % kColumns, row = n / kColumns;
+        const double x0 = left + column * cellW + 0.015, x1 = left + (column + 1) * cellW - 0.03;
+        const double y1 = top - row * cellH - 0.012, y0 = top - (row + 1) * cellH + 0.022;
+        const MonoSound sound = monoOf(rendered);
+        const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+        pls.vpor(x0, x1, y0, y1);
+        pls.schr(0, 0.45);
+        char title[64];
+        if (!rendered.heard) {
+            pls.wind(0, 1, 0, 1);
+            PLFLT x[4] = {0, 1, 1, 0}, y[4] = {0, 0, 1, 1};
+            pls.col0(kSilent);
+            pls.fill(4, x, y);
+            pls.col0(kInk);
+            pls.box("bc", 0, 0, "bc", 0, 0);
+            pls.schr(0, 0.8);
+            pls.ptex(0.5, 0.45, 1, 0, 0.5, "silent");
+            pls.schr(0, 0.45);
+            std::snprintf(title, sizeof title, "fx %d: silent", n);
+            pls.mtex("t", 0.8, 0, 0, title);
+            placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, 1, 0, 1));
+            return true;
+        }
+        // At most four time ticks, at 1, 2 or 5 times a power of ten.
+        double tick = std::pow(10.0, std::floor(std::log10(length_ms / 4)));
+        for (double step : {1.0, 2.0, 5.0, 10.0})
+            if (length_ms / (tick * step) <= 4) {
+                tick *= step;
+                break;
+            }
+        pls.wind(0, length_ms, 0, kTopHz / 1000);
+        drawSpectrogram(pls, spectrogramOf(sound), length_ms);
+        pls.col0(kInk);
+        pls.box("bcnst", tick, 0, "bnstv", 5, 0);
+        pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+        drawEnvelope(pls, envelopeDb(sound), 2);
+        pls.col0(kInk);
+        pls.box("", 0, 0, "cmstv", 30, 0);
+        std::snprintf(title, sizeof title, "fx %d: %.0f ms", n, length_ms);
+        pls.mtex("t", 0.8, 0, 0, title);
+        placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, length_ms, kEnvelopeFloorDb, 0));
+        return true;
+    };
+    if (!renderEach(writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, jobs, panel, error)) return false;
+    pls.schr(0, 1);
+    if (places) *places = placed;
+    return page.end(error);
+}

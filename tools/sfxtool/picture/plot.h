@@ -1,0 +1,44 @@
+// Pictures of effects through PLplot's Cairo drivers: one effect's
+// waveform, envelope (with the phases of each operator) and spectrogram,
+// or a sheet of small panels of all 26.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "tools/sfxtool/design/design_adapters.h"
+
+// Where a panel sits on the page: in pixels from the top left, and the
+// ranges of its axes.
+struct PanelPlace {
+    int left, top, right, bottom;   // pixels, inclusive
+    double xFrom, xTo, yFrom, yTo;  // axis values at left/right and bottom/top
+};
+
+// The envelope of a render: RMS level of 5 ms blocks in dB of full scale,
+// not below kEnvelopeFloorDb.
+constexpr double kEnvelopeFloorDb = -90;
+constexpr double kEnvelopeBlock_ms = 5;
+std::vector<double> envelopeDb(const MonoSound& sound);
+
+// The page sizes in pixels (PNG) or points (SVG).
+constexpr int kPlotWidth = 1200, kPlotHeight = 960;
+constexpr int kSheetWidth = 1600, kSheetHeight = 1900;
+// The colour of the envelope line, on the plot and on every panel of the sheet.
+constexpr int kEnvelopeRgb[3] = {0, 230, 255};
+// The colour a silent slot's panel is filled with on the sheet.
+constexpr int kSilentRgb[3] = {200, 200, 200};
+
+// Effect n of the bank (bankName for the title) to OUT.png or OUT.svg;
+// seconds 0 renders until the sound has ended. The places of the three
+// panels (waveform, envelope, spectrogram) go to *places when given.
+// False and *error when the driver is missing or the file cannot be made.
+bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
+                std::string* error, std::vector<PanelPlace>* places = nullptr);
+
+// All 26 effects of the bank, each an envelope over its spectrogram;
+// silent slots are marked. The effects render on up to `jobs` cores (0: on
+// every one). *places receives the 26 panels' places.
+bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
+               std::vector<PanelPlace>* places = nullptr);
