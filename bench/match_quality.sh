@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 
 rate=44100
 sox -n -r $rate -b 16 "$work/rising-tone.wav" synth 0.3 sine 400-800 fade q 0.005 0.3 0.05 gain -3
-sox -n -r $rate -b 16 "$work/falling-square.wav" synth 0.25 square 1500-200 fade q 0.002 0.25 0.08 gain -6
+sox -n -r $rate -b 16 "$work/falling-square.wav" synth 0.25 square 1500-200 fade q 0.002 0.25 0.08 gain -8
 sox -n -r $rate -b 16 "$work/noise-burst.wav" synth 0.15 whitenoise fade q 0.002 0.15 0.12 gain -3
 sox -n -r $rate -b 16 "$work/noise-bursts.wav" synth 0.12 whitenoise fade 0 0.12 0.1 pad 0 0.13 repeat 2 gain -6
 sox -n -r $rate -b 16 "$work/pluck.wav" synth 1.2 pluck A3 fade q 0 1.2 0.3 gain -1

@@ -55,19 +55,32 @@ sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->posit
 }  // namespace
 
 bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::string* bytes, std::string* error) {
+    return encodeWavMono(samples, rateHz, 16, bytes, error);
+}
+
+bool encodeWavMono(const std::vector<int16_t>& samples, int rateHz, int bits, std::string* bytes, std::string* error) {
     SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile file;
     SF_INFO info = {};
     info.samplerate = rateHz;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
     SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (sf == nullptr) {
         if (error) *error = sf_strerror(nullptr);
         return false;
     }
-    sf_count_t frames = static_cast<sf_count_t>(samples.size());
-    bool ok = sf_write_short(sf, samples.data(), frames) == frames;
+    // libsndfile keeps the top 8 bits of a sample for an 8-bit file: each is
+    // first rounded to the nearest multiple of 256.
+    std::vector<int16_t> rounded;
+    if (bits == 8) {
+        rounded.reserve(samples.size());
+        for (int16_t v : samples)
+            rounded.push_back(static_cast<int16_t>(std::clamp((v + 128 + 32768) / 256 * 256 - 32768, -32768, 32512)));
+    }
+    const std::vector<int16_t>& out = bits == 8 ? rounded : samples;
+    sf_count_t frames = static_cast<sf_count_t>(out.size());
+    bool ok = sf_write_short(sf, out.data(), frames) == frames;
     if (!ok && error) *error = sf_strerror(sf);
     if (sf_close(sf) != 0 && ok) {
         ok = false;
@@ -133,8 +146,7 @@ bool readAudioFileInPieces(const std::string& path, AudioClip* clip, size_t piec
 bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
     std::vector<float> mono;
     if (!readAudioFileInPieces(
-            path, clip, 65536, [&](const float* piece, size_t n) { mono.insert(mono.end(), piece, piece + n); },
-            error))
+            path, clip, 65536, [&](const float* piece, size_t n) { mono.insert(mono.end(), piece, piece + n); }, error))
         return false;
     clip->mono = std::move(mono);
     return true;

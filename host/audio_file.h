@@ -11,6 +11,9 @@
 // The bytes of a 16-bit mono PCM WAV file holding the samples at rateHz;
 // false and *error when libsndfile refused.
 bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::string* bytes, std::string* error);
+// The same with 8 or 16 bits a sample: 8 bits holds each sample rounded to
+// the nearest of its 256 steps (unsigned, as 8-bit WAV files are).
+bool encodeWavMono(const std::vector<int16_t>& samples, int rateHz, int bits, std::string* bytes, std::string* error);
 
 struct AudioClip {
     int rateHz = 0;

@@ -46,23 +46,26 @@ int PrintMaker::framesFor(size_t samples) const {
     return static_cast<int>((samples + static_cast<size_t>(hop) - 1) / static_cast<size_t>(hop));
 }
 
-SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, const SoundPrint* against) {
-    SoundPrint p;
-    p.frames = frames > 0 ? frames : framesFor(samples.size());
-    p.soundFrames = p.frames;
-    p.mel.assign(static_cast<size_t>(p.frames) * kMelBands, 0.0f);
-    p.envelope.assign(static_cast<size_t>(p.frames), 0.0f);
-    std::vector<double> mel(p.mel.size()), level(p.envelope.size()), sum(static_cast<size_t>(stft.bins()), 0.0);
+size_t PrintMaker::samplesFor(int frames) const {
+    if (frames <= 0) return 0;
+    return static_cast<size_t>(frames - 1) * static_cast<size_t>(hop) + static_cast<size_t>(stft.window() / 2 + hop);
+}
+
+void PrintMaker::addFrames(const std::vector<float>& samples, int frames, FrameEnergies* e) {
+    e->mel.resize(static_cast<size_t>(std::max(frames, e->frames)) * kMelBands, 0.0);
+    e->level.resize(static_cast<size_t>(std::max(frames, e->frames)), 0.0);
+    e->spectrum.resize(static_cast<size_t>(stft.bins()), 0.0);
     const long half = stft.window() / 2;
-    for (int t = 0; t < p.frames; ++t) {
+    for (int t = e->frames; t < frames; ++t) {
         const long centre = static_cast<long>(t) * hop;
         stft.power(samples, centre - half, &power);
-        for (size_t i = 0; i < power.size(); ++i) sum[i] += power[i];
+        for (size_t i = 0; i < power.size(); ++i) e->spectrum[i] += power[i];
         for (int b = 0; b < kMelBands; ++b) {
             const Filter& f = filters[static_cast<size_t>(b)];
-            double e = 0;
-            for (size_t i = 0; i < f.weights.size(); ++i) e += f.weights[i] * power[static_cast<size_t>(f.first) + i];
-            mel[static_cast<size_t>(t) * kMelBands + b] = e;
+            double energy = 0;
+            for (size_t i = 0; i < f.weights.size(); ++i)
+                energy += f.weights[i] * power[static_cast<size_t>(f.first) + i];
+            e->mel[static_cast<size_t>(t) * kMelBands + b] = energy;
         }
         // The frame's mean square about its mean: the chip's output rests
         // at an offset of its last bit once a note has ended, which is no
@@ -76,27 +79,44 @@ SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, cons
                 squares += v * v;
             }
         const double count = static_cast<double>(std::max(1L, n));
-        level[static_cast<size_t>(t)] = std::max(0.0, squares / count - (total / count) * (total / count));
+        e->level[static_cast<size_t>(t)] = std::max(0.0, squares / count - (total / count) * (total / count));
     }
-    p.pitch_hz = pitchOfSpectrum(sum, stft.binHz(1, rateHz));
+    e->frames = std::max(frames, e->frames);
+}
+
+SoundPrint PrintMaker::printOf(const FrameEnergies& e, const SoundPrint* against) const {
+    SoundPrint p;
+    p.frames = e.frames;
+    p.soundFrames = p.frames;
+    const size_t melCount = static_cast<size_t>(p.frames) * kMelBands, levels = static_cast<size_t>(p.frames);
+    p.pitch_hz = e.spectrum.empty() ? 0 : pitchOfSpectrum(e.spectrum, stft.binHz(1, rateHz));
+    const double loudestBand = melCount == 0 ? kTiny : *std::max_element(e.mel.begin(), e.mel.begin() + long(melCount));
+    const double loudest = levels == 0 ? kTiny : *std::max_element(e.level.begin(), e.level.begin() + long(levels));
     if (against != nullptr) {
         // Within kLevelSlackDb of the target's level is at its level.
-        const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
         const double db = 10 * std::log10(std::max(kTiny, loudest / against->levelReference));
         const double slack = std::pow(10.0, std::clamp(db, -kLevelSlackDb, kLevelSlackDb) / 10);
         p.bandReference = against->bandReference * slack;
         p.levelReference = against->levelReference * slack;
     } else {
-        p.bandReference = mel.empty() ? kTiny : std::max(kTiny, *std::max_element(mel.begin(), mel.end()));
-        p.levelReference = level.empty() ? kTiny : std::max(kTiny, *std::max_element(level.begin(), level.end()));
+        p.bandReference = std::max(kTiny, loudestBand);
+        p.levelReference = std::max(kTiny, loudest);
     }
-    for (size_t i = 0; i < mel.size(); ++i)
+    p.mel.resize(melCount);
+    p.envelope.resize(levels);
+    for (size_t i = 0; i < melCount; ++i)
         p.mel[i] =
-            static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, mel[i] / p.bandReference))));
-    for (size_t i = 0; i < level.size(); ++i)
+            static_cast<float>(std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, e.mel[i] / p.bandReference))));
+    for (size_t i = 0; i < levels; ++i)
         p.envelope[i] = static_cast<float>(
-            std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, level[i] / p.levelReference))));
+            std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, e.level[i] / p.levelReference))));
     return p;
+}
+
+SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, const SoundPrint* against) {
+    FrameEnergies e;
+    addFrames(samples, frames > 0 ? frames : framesFor(samples.size()), &e);
+    return printOf(e, against);
 }
 
 SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples) {
@@ -173,7 +193,9 @@ bool spanOf(const std::vector<double>& levels, size_t block, size_t total, int r
     return true;
 }
 
-size_t blockFor(int rateHz) { return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHop_s)))); }
+size_t blockFor(int rateHz) {
+    return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHop_s))));
+}
 
 void fill(ComparedRecording* out, const Span& span, int rateHz) {
     out->sound.rateHz = rateHz;

@@ -59,6 +59,14 @@ constexpr double kTonalFlatness = 0.02;
 // tell a semitone there), up to an octave.
 constexpr double kPerSemitoneDb = 1.0;
 
+// The energies of a sound's frames, as far as they have been worked out:
+// each frame's mel bands and mean square, and the power spectrum summed
+// over the frames.
+struct FrameEnergies {
+    int frames = 0;
+    std::vector<double> mel, level, spectrum;
+};
+
 // Analyses sounds of one sample rate (the mel filters and the FFT are set
 // up once). Use one per thread.
 class PrintMaker {
@@ -70,7 +78,14 @@ public:
     // against the references of `against` when given (a candidate against
     // its target), else against the sound's own loudest band and frame.
     SoundPrint print(const std::vector<float>& samples, int frames = 0, const SoundPrint* against = nullptr);
+    // The same in steps, for a sound that grows: the frames from
+    // e->frames up to `frames`, then the print of all of e's frames.
+    void addFrames(const std::vector<float>& samples, int frames, FrameEnergies* e);
+    SoundPrint printOf(const FrameEnergies& e, const SoundPrint* against = nullptr) const;
     int framesFor(size_t samples) const;
+    // The samples the first `frames` frames take in: a frame's window
+    // reaches half a window past its centre.
+    size_t samplesFor(int frames) const;
     int hopSamples() const { return hop; }
 
 private:

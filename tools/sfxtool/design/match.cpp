@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,26 +111,36 @@ public:
           emulator(e),
           renderer(r),
           maker(t.sound.rateHz),
-          openingSeconds(std::min(t.seconds, std::max(kOpening_s, t.seconds / 4))),
           openingFrames(std::min(t.print.frames,
-                                 maker.framesFor(static_cast<size_t>(std::lround(openingSeconds * t.sound.rateHz))))) {}
+                                 maker.framesFor(static_cast<size_t>(std::lround(
+                                     std::min(t.seconds, std::max(kOpening_s, t.seconds / 4)) * t.sound.rateHz))))) {}
 
-    // With a limit, a long target is first compared over its opening
-    // alone, and a candidate whose opening is further from it than that
-    // goes no further (its distance stays 1e300): a near candidate starts
-    // near, and most of the time of a long render goes to its tail.
-    Scored score(const EffectRecord& r, double openingLimit = 1e300) {
+    // The candidate is rendered a part at a time. With an opening limit,
+    // it goes no further (its distance stays 1e300) when its opening (the
+    // first quarter of the target, at least 0.25 s) is further from the
+    // target's than that: a near candidate starts near, and most of the
+    // time of a long render goes to its tail. With a limit for the whole,
+    // it goes no further when its distance over the target's sound alone
+    // already reaches it: what follows can only add to it.
+    Scored score(const EffectRecord& r, double openingLimit = 1e300, double wholeLimit = 1e300) {
         Scored s;
         s.record = r;
-        EffectSound sound;
-        if (openingLimit < 1e300 && openingSeconds < target.seconds) {
-            if (!render(r, openingSeconds, &sound)) return s;
-            s.opening = soundDistance(
-                target.print, maker.print(monoOf(sound).samples, openingFrames, &target.print), openingFrames);
+        started = false;
+        converted = 0;
+        energies = FrameEnergies{};
+        const int all = target.print.frames, heard = std::min(target.print.soundFrames, all);
+        if (openingLimit < 1e300 && openingFrames < all) {
+            if (!renderTo(r, openingFrames)) return s;
+            SoundPrint opening = maker.printOf(energies, &target.print);
+            s.opening = soundDistance(target.print, opening, openingFrames);
             if (s.opening > openingLimit) return s;
         }
-        if (!render(r, target.seconds, &sound)) return s;
-        SoundPrint print = maker.print(monoOf(sound).samples, target.print.frames, &target.print);
+        if (wholeLimit < 1e300 && heard < all) {
+            if (!renderTo(r, heard)) return s;
+            if (soundDistance(target.print, maker.printOf(energies, &target.print), heard) >= wholeLimit) return s;
+        }
+        if (!renderTo(r, all)) return s;
+        SoundPrint print = maker.printOf(energies, &target.print);
         s.distance = soundDistance(target.print, print);
         s.opening = soundDistance(target.print, print, openingFrames);
         return s;
@@ -139,19 +150,47 @@ public:
     bool failed() const { return rendererFailed; }
 
 private:
-    bool render(const EffectRecord& r, double seconds, EffectSound* sound) {
-        if (!renderer) return renderRecord(r, emulator, target.sound.rateHz, seconds, sound);
-        rendererFailed = rendererFailed || !renderer->render(recordWrites(r), target.sound.rateHz, seconds, sound);
-        return !rendererFailed;
+    // The render on, to what the first `frames` frames take in (the
+    // whole target for all of them), and those frames worked out.
+    bool renderTo(const EffectRecord& r, int frames) {
+        const double seconds =
+            frames >= target.print.frames
+                ? target.seconds
+                : std::min(target.seconds, static_cast<double>(maker.samplesFor(frames)) / target.sound.rateHz);
+        bool ok = true;
+        if (!renderer) {
+            // On this thread, each part from the start.
+            renderRecord(r, emulator, target.sound.rateHz, seconds, &sound);
+            converted = 0;
+            energies = FrameEnergies{};
+        } else {
+            ok = started ? renderer->extend(seconds, &sound)
+                         : renderer->begin(recordWrites(r), target.sound.rateHz, seconds, &sound);
+        }
+        if (!ok) {
+            rendererFailed = true;
+            return false;
+        }
+        started = true;
+        mono.resize(sound.samples.size());
+        for (size_t i = converted; i < sound.samples.size(); ++i)
+            mono[i] = static_cast<float>(sound.samples[i]) / 32768.0f;
+        converted = sound.samples.size();
+        maker.addFrames(mono, frames, &energies);
+        return true;
     }
-
     const Target& target;
     const std::string& emulator;
     SearchRenderer* renderer;
     bool rendererFailed = false;
     PrintMaker maker;
-    double openingSeconds;
     int openingFrames;
+    // The candidate being scored.
+    bool started = false;
+    EffectSound sound;
+    std::vector<float> mono;
+    size_t converted = 0;
+    FrameEnergies energies;
 };
 
 bool prepareTarget(const ComparedRecording& recording, Target* t, bool search = true) {
@@ -160,9 +199,9 @@ bool prepareTarget(const ComparedRecording& recording, Target* t, bool search = 
     PrintMaker maker(t->sound.rateHz);
     t->print = targetPrint(maker, t->sound.samples, recording.soundSamples);
     t->seconds = static_cast<double>(t->sound.samples.size()) / t->sound.rateHz;
-    MonoSound heard{t->sound.rateHz, std::vector<float>(t->sound.samples.begin(),
-                                                        t->sound.samples.begin() +
-                                                            static_cast<long>(recording.soundSamples))};
+    MonoSound heard{t->sound.rateHz,
+                    std::vector<float>(t->sound.samples.begin(),
+                                       t->sound.samples.begin() + static_cast<long>(recording.soundSamples))};
     const SoundFeatures features = measureFeatures(heard);
     t->pitch_hz = features.pitch_hz;
     t->print.tonal = features.flatness < kTonalFlatness;
@@ -244,12 +283,13 @@ EffectRecord crossed(DesignRandom& random, const EffectRecord& a, const EffectRe
 }
 
 // The search goes in rounds of kRound candidates. Candidate i is made from
-// its own random numbers (from the seed and i alone) and from what the
-// rounds before its own have found; the threads share out the candidates of
-// a round, and what they found is taken in the order of the candidates once
-// the round is done. So the result depends on the seed and the number of
-// candidates, never on the threads or their timing.
-constexpr int kRound = 48;
+// its own random numbers (from the seed and i alone) and from the plan of
+// its round: the best found in all rounds but the one before it (so that
+// the threads can go on into a round while the last candidates of the one
+// before are still being rendered). What the candidates found is taken in
+// their order once their round is done. So the result depends on the seed
+// and the number of candidates, never on the threads or their timing.
+constexpr int kRound = 16;
 // The best candidates kept to breed from, best first.
 constexpr int kElite = 24;
 // After this many candidates without the best getting kProgress nearer, the
@@ -268,56 +308,58 @@ uint64_t candidateSeed(uint64_t seed, long index) {
 
 class Search {
 public:
-    Search(const Target& t, const MatchSettings& s, int16_t c, int threadCount)
-        : target(t), settings(s), channel(c), fixed(s.waveForms), threads(threadCount) {
-        deadline = settings.budgetSeconds >= 1e9 || !std::isfinite(settings.budgetSeconds)
+    Search(const Target& t, const MatchSettings& s, int16_t c)
+        : target(t), settings(s), channel(c), fixed(s.waveForms) {
+        deadline = !std::isfinite(settings.budgetSeconds)
                        ? Clock::time_point::max()
-                       : settings.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                std::max(0.0, settings.budgetSeconds)));
+                       : settings.started + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(std::max(0.0, settings.budgetSeconds)));
         keep = std::max(1, settings.keep);
-        startRound();
+        // Rounds 0 and 1 start from nothing found.
+        plans[0] = plan();
+        plans[1] = plan();
     }
 
-    // One search thread: the candidates of each round it can take, until
-    // the search is over.
+    // One search thread: candidates in their order, as long as the search
+    // goes on.
     void work(SearchRenderer* renderer) {
         Evaluator evaluator(target, settings.emulator, renderer);
-        std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            const long round = rounds;
-            hold.unlock();
-            for (;;) {
-                // The first candidate is always made: even no time leaves an answer.
-                if (next.load() > 0 && stopNow()) break;
-                const long i = next.fetch_add(1);
-                if (i >= roundEnd) break;
-                Scored s = evaluator.score(make(i), openingLimit);
-                if (evaluator.failed()) failed = true;
-                results[static_cast<size_t>(i - roundStart)] = s;
-                done.fetch_add(1);
+            // The first candidate is always made: even no time leaves an answer.
+            if (next.load() > 0 && stopNow()) break;
+            const long i = next.fetch_add(1);
+            if (settings.mostCandidates > 0 && i >= settings.mostCandidates) break;
+            const long round = i / kRound;
+            const Plan* p;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                planned.wait(hold, [&] { return plans.count(round) > 0 || failed.load(); });
+                if (failed) break;
+                p = &plans[round];
+                results.try_emplace(round, std::vector<Scored>(kRound));
             }
-            hold.lock();
-            if (++arrived == threads) {
-                arrived = 0;
-                endRound();
-                ++rounds;
-                changed.notify_all();
-            } else {
-                changed.wait(hold, [&] { return rounds != round; });
+            // A plan stays until its round has been taken in.
+            Scored s = evaluator.score(make(i, *p), p->openingLimit, p->wholeLimit);
+            if (evaluator.failed()) {
+                failed = true;
+                planned.notify_all();
+                break;
             }
-            if (finished) return;
+            std::lock_guard<std::mutex> hold(lock);
+            results[round][static_cast<size_t>(i % kRound)] = s;
+            done.fetch_add(1);
+            if (++doneIn[round] == kRound) takeInDoneRounds();
         }
     }
 
-    // Waits for the end, calling report about every 250 ms.
-    void waitForEnd(const std::function<void()>& report) {
-        std::unique_lock<std::mutex> hold(lock);
-        while (!finished) {
-            changed.wait_for(hold, std::chrono::milliseconds(250));
-            if (finished) break;
-            hold.unlock();
-            report();
-            hold.lock();
+    // After the threads: what the last rounds found, as far as they went.
+    void finish() {
+        std::lock_guard<std::mutex> hold(lock);
+        const long made = done.load();
+        while (taken * kRound < made) {
+            const long count = std::min<long>(kRound, made - taken * kRound);
+            takeIn(taken, count);
+            ++taken;
         }
     }
 
@@ -326,7 +368,7 @@ public:
     long renderedWhole() const { return whole; }
     // The best so far (false while there is none).
     bool best(Scored* s) {
-        std::lock_guard<std::mutex> hold(bestLock);
+        std::lock_guard<std::mutex> hold(lock);
         if (kept.empty()) return false;
         *s = kept.front();
         return true;
@@ -334,21 +376,28 @@ public:
     const std::vector<Scored>& nearest() const { return kept; }
 
 private:
+    // What the candidates of a round are made from.
+    struct Plan {
+        std::vector<EffectRecord> parents;  // the best to breed from, best first
+        double openingLimit = 1e300, wholeLimit = 1e300;
+        std::optional<EffectRecord> loudTry;  // the round's first candidate
+    };
+
     bool stopNow() const {
         return failed.load() || Clock::now() >= deadline ||
                (settings.mostCandidates > 0 && next.load() >= settings.mostCandidates);
     }
 
-    // Candidate i, from its own random numbers and the round's parents.
-    EffectRecord make(long i) {
-        if (i == roundStart && loudTry) return *loudTry;
+    // Candidate i, from its own random numbers and its round's plan.
+    EffectRecord make(long i, const Plan& p) {
+        if (i % kRound == 0 && p.loudTry) return *p.loudTry;
         DesignRandom random(candidateSeed(settings.seed, i));
-        const size_t n = parents.size();
+        const size_t n = p.parents.size();
         auto pick = [&] {
             // One of the best, the better ones more often (the better of
             // two picked at random).
             const int last = static_cast<int>(n) - 1;
-            return parents[static_cast<size_t>(std::min(random.between(0, last), random.between(0, last)))];
+            return p.parents[static_cast<size_t>(std::min(random.between(0, last), random.between(0, last)))];
         };
         EffectRecord r;
         const double how = random.unit();
@@ -362,41 +411,47 @@ private:
         return r;
     }
 
-    void startRound() {
-        roundStart = roundEnd;
-        roundEnd = roundStart + kRound;
-        if (settings.mostCandidates > 0) roundEnd = std::min(roundEnd, settings.mostCandidates);
-        parents.clear();
-        for (const Scored& e : elite) parents.push_back(e.record);
+    // A plan from what has been found so far.
+    Plan plan() {
+        Plan p;
+        for (const Scored& e : elite) p.parents.push_back(e.record);
         // The opening beyond which a candidate is not worth a whole
         // render: none of the kept ones opened worse.
-        openingLimit = 1e300;
         if (static_cast<int>(elite.size()) == kElite) {
-            openingLimit = 0;
-            for (const Scored& e : elite) openingLimit = std::max(openingLimit, e.opening);
+            p.openingLimit = 0;
+            for (const Scored& e : elite) p.openingLimit = std::max(p.openingLimit, e.opening);
         }
+        // The distance beyond which a candidate could enter neither the
+        // best to breed from nor the nearest kept.
+        if (static_cast<int>(elite.size()) == kElite && static_cast<int>(kept.size()) == keep)
+            p.wholeLimit = std::max(elite.back().distance, kept.back().distance);
         // The loudest form of a new best is tried first.
-        loudTry.reset();
         if (!kept.empty() && !(kept.front().record == loudTriedFor)) {
             loudTriedFor = kept.front().record;
             EffectRecord loud = loudestForm(loudTriedFor);
-            if (!(loud == loudTriedFor)) loudTry = loud;
+            if (!(loud == loudTriedFor)) p.loudTry = loud;
         }
-        results.assign(static_cast<size_t>(std::max(0L, roundEnd - roundStart)), Scored{});
-        next = roundStart;
+        return p;
     }
 
-    // The round's candidates taken in their order; then the next round, or
-    // the end.
-    void endRound() {
-        const long taken = std::min(next.load(), roundEnd) - roundStart;
-        for (long i = 0; i < taken; ++i) offer(results[static_cast<size_t>(i)]);
-        merged = roundStart + taken;
-        if (failed || taken < roundEnd - roundStart || stopNow() || roundEnd <= roundStart) {
-            finished = true;
-            return;
+    // Takes in every round that is done, in their order; each makes the
+    // plan of the round after the next. Called under lock.
+    void takeInDoneRounds() {
+        while (doneIn.count(taken) > 0 && doneIn[taken] == kRound) {
+            takeIn(taken, kRound);
+            doneIn.erase(taken);
+            ++taken;
+            plans[taken + 1] = plan();
+            planned.notify_all();
         }
-        startRound();
+    }
+
+    void takeIn(long round, long count) {
+        auto found = results.find(round);
+        if (found == results.end()) return;
+        for (long i = 0; i < count; ++i) offer(found->second[static_cast<size_t>(i)]);
+        results.erase(found);
+        plans.erase(round);
     }
 
     void offer(const Scored& s) {
@@ -424,7 +479,6 @@ private:
     // The nearest `keep` distinct effects: another record, and not one that
     // sounds exactly the same (the same distance to the last digit).
     void insertKept(const Scored& s) {
-        std::lock_guard<std::mutex> hold(bestLock);
         if (static_cast<int>(kept.size()) == keep && s.distance >= kept.back().distance) return;
         for (const Scored& k : kept)
             if (k.record == s.record || k.distance == s.distance) return;
@@ -438,30 +492,24 @@ private:
     const MatchSettings& settings;
     const int16_t channel;
     const Fixed fixed;
-    const int threads;
     Clock::time_point deadline;
     int keep = 1;
 
-    // The round being made: set between rounds, read by every thread.
-    long roundStart = 0, roundEnd = 0;
-    std::vector<EffectRecord> parents;
-    double openingLimit = 1e300;
-    std::optional<EffectRecord> loudTry;
-    EffectRecord loudTriedFor{};
-    std::vector<Scored> results;
-    std::atomic<long> next{0};
+    std::atomic<long> next{0};  // the next candidate to take
     std::atomic<long> done{0};
     std::atomic<bool> failed{false};
 
-    // Guarded by lock: the rounds and what they found.
+    // Guarded by lock: the plans, the results of the rounds not yet taken
+    // in, and what has been found.
     std::mutex lock;
-    std::condition_variable changed;
-    long rounds = 0;
-    int arrived = 0;
-    bool finished = false;
-    long merged = 0, whole = 0, sinceProgress = 0;
+    std::condition_variable planned;
+    std::map<long, Plan> plans;
+    std::map<long, std::vector<Scored>> results;
+    std::map<long, int> doneIn;
+    long taken = 0;  // the rounds taken in
+    long whole = 0, sinceProgress = 0;
+    EffectRecord loudTriedFor{};
     std::vector<Scored> elite;
-    std::mutex bestLock;     // kept is also read by the progress
     std::vector<Scored> kept;
 };
 
@@ -488,8 +536,8 @@ std::string plainOpl2Difference(const EffectRecord& r) {
         return measureFeatures(monoOf(sound));
     };
     const SoundFeatures with = features(r), without = features(sines);
-    const bool pitchMoves = with.pitch_hz > 0 && without.pitch_hz > 0 &&
-                            std::fabs(12 * std::log2(without.pitch_hz / with.pitch_hz)) > 1;
+    const bool pitchMoves =
+        with.pitch_hz > 0 && without.pitch_hz > 0 && std::fabs(12 * std::log2(without.pitch_hz / with.pitch_hz)) > 1;
     const bool brightnessMoves = with.centroid_hz > 0 && without.centroid_hz > 0 &&
                                  std::fabs(std::log2(without.centroid_hz / with.centroid_hz)) > 0.5;
     if (!pitchMoves && !brightnessMoves) return "";
@@ -532,17 +580,35 @@ bool matchRecording(const ComparedRecording& recording, int16_t channel, const M
         renderers.push_back(std::make_unique<SearchRenderer>());
         if (!renderers.back()->start(settings.emulator, error)) return false;
     }
-    Search search(target, settings, channel, threads);
+    Search search(target, settings, channel);
+    std::mutex endLock;
+    std::condition_variable ended;
+    int running = threads;
     std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i) workers.emplace_back([&search, &renderers, i] { search.work(renderers[i].get()); });
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            search.work(renderers[static_cast<size_t>(i)].get());
+            std::lock_guard<std::mutex> hold(endLock);
+            --running;
+            ended.notify_all();
+        });
     auto report = [&] {
         Scored best;
         if (settings.progress && search.best(&best))
             settings.progress({std::chrono::duration<double>(Clock::now() - settings.started).count(),
                                search.evaluated(), best.distance});
     };
-    search.waitForEnd(report);
+    // The progress about four times a second until the threads are done.
+    {
+        std::unique_lock<std::mutex> hold(endLock);
+        while (!ended.wait_for(hold, std::chrono::milliseconds(250), [&] { return running == 0; })) {
+            hold.unlock();
+            report();
+            hold.lock();
+        }
+    }
     for (auto& t : workers) t.join();
+    search.finish();
     renderers.clear();
     if (search.hasFailed()) {
         *error = "a worker process ended before its work was done";
