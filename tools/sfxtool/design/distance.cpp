@@ -84,7 +84,7 @@ void PrintMaker::addFrames(const std::vector<float>& samples, int frames, FrameE
     e->frames = std::max(frames, e->frames);
 }
 
-SoundPrint PrintMaker::printOf(const FrameEnergies& e, const SoundPrint* against) const {
+SoundPrint PrintMaker::printOf(const FrameEnergies& e, const SoundPrint* against, double levelDb) const {
     SoundPrint p;
     p.frames = e.frames;
     p.soundFrames = p.frames;
@@ -94,8 +94,9 @@ SoundPrint PrintMaker::printOf(const FrameEnergies& e, const SoundPrint* against
     const double loudest = levels == 0 ? kTiny : *std::max_element(e.level.begin(), e.level.begin() + long(levels));
     if (against != nullptr) {
         // Within kLevelSlackDb of the target's level is at its level.
-        const double db = 10 * std::log10(std::max(kTiny, loudest / against->levelReference));
-        const double slack = std::pow(10.0, std::clamp(db, -kLevelSlackDb, kLevelSlackDb) / 10);
+        const double lower = std::pow(10.0, levelDb / 10);
+        const double db = 10 * std::log10(std::max(kTiny, loudest / (against->levelReference * lower)));
+        const double slack = lower * std::pow(10.0, std::clamp(db, -kLevelSlackDb, kLevelSlackDb) / 10);
         p.bandReference = against->bandReference * slack;
         p.levelReference = against->levelReference * slack;
     } else {
@@ -119,6 +120,11 @@ SoundPrint PrintMaker::print(const std::vector<float>& samples, int frames, cons
     return printOf(e, against);
 }
 
+double fullLevelDb(int modWaveForm, int carWaveForm, bool bothHeard) {
+    auto of = [](int w) { return (w & 3) == 1 || (w & 3) == 3 ? -3.0 : 0.0; };
+    return bothHeard ? std::max(of(modWaveForm), of(carWaveForm)) : of(carWaveForm);
+}
+
 SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples) {
     SoundPrint p = maker.print(samples);
     p.soundFrames = std::clamp(maker.framesFor(soundSamples), 1, std::max(1, p.frames));
@@ -134,11 +140,10 @@ SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, siz
 double loudestFrameDb(const MonoSound& sound) {
     if (sound.samples.empty()) return kPrintFloorDb;
     PrintMaker maker(sound.rateHz);
-    SoundPrint reference;
-    reference.bandReference = 1;
-    reference.levelReference = kChipFullLevelRms * kChipFullLevelRms;
-    SoundPrint print = maker.print(sound.samples, 0, &reference);
-    return *std::max_element(print.envelope.begin(), print.envelope.end());
+    FrameEnergies e;
+    maker.addFrames(sound.samples, maker.framesFor(sound.samples.size()), &e);
+    const double loudest = *std::max_element(e.level.begin(), e.level.end());
+    return std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, loudest / (kChipFullLevelRms * kChipFullLevelRms))));
 }
 
 double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int frames) {

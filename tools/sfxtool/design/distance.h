@@ -16,9 +16,10 @@ constexpr int kMelBands = 40;
 constexpr double kMelLow_hz = 50, kMelHigh_hz = 11000;
 constexpr double kPrintHop_s = 0.010;  // one frame every 10 ms
 // The floor of a print, in dB against its references: the chip's own
-// resolution, as a note at full level lies 72 dB above its last bit, and
-// the chip's output at rest (0 and -1) some 72 dB below that note.
-constexpr double kPrintFloorDb = -70;
+// range, as a render is silent once no sample is above 2 of 32768, some
+// 66 dB below the chip's loudest note (its resting output and the last
+// steps of a release lie there).
+constexpr double kPrintFloorDb = -66;
 
 // The RMS level of the chip's loudest note: one operator at full level, a
 // sine peaking at 4085 of 32768 (-18.1 dBFS), whose 10 ms frames hold
@@ -29,7 +30,7 @@ constexpr double kChipFullLevelRms = 4085.0 / 32768.0 / 1.4142135623730951;
 // compared as if it were at the target's level: a difference of level that
 // small is no other effect (a note of two operators is a little louder than
 // one alone). Beyond it, the rest of the difference counts in every frame.
-constexpr double kLevelSlackDb = 2.0;
+constexpr double kLevelSlackDb = 1.0;
 
 // A sound's fingerprint: for each frame the energy of each mel band and
 // the frame's RMS level (its steady offset taken away, as the chip's
@@ -80,8 +81,10 @@ public:
     SoundPrint print(const std::vector<float>& samples, int frames = 0, const SoundPrint* against = nullptr);
     // The same in steps, for a sound that grows: the frames from
     // e->frames up to `frames`, then the print of all of e's frames.
+    // With levelDb, the target's references stand that much lower (an
+    // effect whose loudest note is quieter than the chip's loudest sine).
     void addFrames(const std::vector<float>& samples, int frames, FrameEnergies* e);
-    SoundPrint printOf(const FrameEnergies& e, const SoundPrint* against = nullptr) const;
+    SoundPrint printOf(const FrameEnergies& e, const SoundPrint* against = nullptr, double levelDb = 0) const;
     int framesFor(size_t samples) const;
     // The samples the first `frames` frames take in: a frame's window
     // reaches half a window past its centre.
@@ -98,6 +101,12 @@ private:
     std::vector<Filter> filters;
     std::vector<double> power;
 };
+
+// The level of the loudest note an effect can make against the chip's
+// loudest sine, in dB: wave forms 1 and 3 (half a sine, quarter sines) hold
+// half the sine's power, 3 dB less, at the same peak; with both operators
+// heard, the louder one's.
+double fullLevelDb(int modWaveForm, int carWaveForm, bool bothHeard);
 
 // The absolute difference in dB, half from the mel bands and half from the
 // envelope, summed over the frames of the target and divided by its

@@ -125,22 +125,24 @@ public:
     Scored score(const EffectRecord& r, double openingLimit = 1e300, double wholeLimit = 1e300) {
         Scored s;
         s.record = r;
+        levelDb = fullLevelDb(r.modWaveForm, r.carWaveForm, r.connection == 1);
         started = false;
         converted = 0;
         energies = FrameEnergies{};
         const int all = target.print.frames, heard = std::min(target.print.soundFrames, all);
         if (openingLimit < 1e300 && openingFrames < all) {
             if (!renderTo(r, openingFrames)) return s;
-            SoundPrint opening = maker.printOf(energies, &target.print);
+            SoundPrint opening = maker.printOf(energies, &target.print, levelDb);
             s.opening = soundDistance(target.print, opening, openingFrames);
             if (s.opening > openingLimit) return s;
         }
         if (wholeLimit < 1e300 && heard < all) {
             if (!renderTo(r, heard)) return s;
-            if (soundDistance(target.print, maker.printOf(energies, &target.print), heard) >= wholeLimit) return s;
+            if (soundDistance(target.print, maker.printOf(energies, &target.print, levelDb), heard) >= wholeLimit)
+                return s;
         }
         if (!renderTo(r, all)) return s;
-        SoundPrint print = maker.printOf(energies, &target.print);
+        SoundPrint print = maker.printOf(energies, &target.print, levelDb);
         s.distance = soundDistance(target.print, print);
         s.opening = soundDistance(target.print, print, openingFrames);
         return s;
@@ -186,6 +188,7 @@ private:
     PrintMaker maker;
     int openingFrames;
     // The candidate being scored.
+    double levelDb = 0;  // its loudest note against the chip's loudest sine
     bool started = false;
     EffectSound sound;
     std::vector<float> mono;

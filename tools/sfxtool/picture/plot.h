@@ -14,7 +14,23 @@
 struct PanelPlace {
     int left, top, right, bottom;   // pixels, inclusive
     double xFrom, xTo, yFrom, yTo;  // axis values at left/right and bottom/top
+    bool logY = false;              // yFrom and yTo are log10 of the axis' values
 };
+
+// How the pictures are drawn.
+struct PlotStyle {
+    // The spectrograms' frequency axis: logarithmic (kLowHz to 11 kHz, as
+    // the ear hears pitch) or linear (0 to 11 kHz).
+    bool linearFrequency = false;
+    // The sheet: one time scale (the longest sound's) for every panel.
+    bool sameScale = false;
+};
+constexpr double kLogAxisLowHz = 40, kTopHz = 11000;
+
+// The time a picture of a render spans: with no length asked for, the
+// sound to its end (its last sample above the chip's silence) and a
+// twentieth more, at least 2 ms; else the whole render. In samples.
+size_t shownSamples(const EffectSound& rendered, bool lengthAsked);
 
 // The envelope of a render: RMS level of 5 ms blocks in dB of full scale,
 // not below kEnvelopeFloorDb.
@@ -34,11 +50,14 @@ constexpr int kSilentRgb[3] = {200, 200, 200};
 // seconds 0 renders until the sound has ended. The places of the three
 // panels (waveform, envelope, spectrogram) go to *places when given.
 // False and *error when the driver is missing or the file cannot be made.
+// The title names the note (the carrier's frequency, as sfxtool info gives
+// it).
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
-                std::string* error, std::vector<PanelPlace>* places = nullptr);
+                std::string* error, std::vector<PanelPlace>* places = nullptr, const PlotStyle& style = {});
 
-// All 26 effects of the bank, each an envelope over its spectrogram;
-// silent slots are marked. The effects render on up to `jobs` cores (0: on
-// every one). *places receives the 26 panels' places.
+// All 26 effects of the bank, each an envelope over its spectrogram; a
+// silent effect's panel is grey, an empty slot has a small mark. The
+// effects render on up to `jobs` cores (0: on every one). *places receives
+// the 26 panels' places.
 bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
-               std::vector<PanelPlace>* places = nullptr);
+               std::vector<PanelPlace>* places = nullptr, const PlotStyle& style = {});
