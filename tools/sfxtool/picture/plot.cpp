@@ -320,19 +320,12 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     if (!page.begin(out, kPlotWidth, kPlotHeight, error)) return false;
     plstream& pls = *page;
     pls.adv(0);
-    char title[256];
-    const double noteHz = carrierHz(bank[n]);
-    const NearestNote note = nearestNote(noteHz);
-    char noteText[96] = "no note";
-    if (!note.name.empty())
-        std::snprintf(noteText, sizeof noteText, "%s %+.0f cents, %.1f Hz", note.name.c_str(), note.cents, noteHz);
-    std::snprintf(title, sizeof title, "Effect %d of %s: %s%s", n, bankName.c_str(), noteText,
-                  rendered.heard ? "" : " (silent)");
+    const std::string title = plotTitle(bank, n, bankName, rendered.heard);
     pls.col0(kInk);
     pls.vpor(0, 1, 0, 1);
     pls.wind(0, 1, 0, 1);
     pls.schr(0, 1.1);
-    pls.ptex(0.5, 0.96, 1, 0, 0.5, title);
+    pls.ptex(0.5, 0.96, 1, 0, 0.5, title.c_str());
     pls.schr(0, 0.75);
     const double x0 = 0.09, x1 = 0.9;
     std::vector<PanelPlace> placed;
@@ -412,6 +405,15 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     }
     if (places) *places = placed;
     return page.end(error);
+}
+
+std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard) {
+    const double noteHz = carrierHz(bank[n]);
+    const NearestNote note = nearestNote(noteHz);
+    char noteText[96] = "no note";
+    if (!note.name.empty())
+        std::snprintf(noteText, sizeof noteText, "%s %+.0f cents, %.1f Hz", note.name.c_str(), note.cents, noteHz);
+    return "Effect " + std::to_string(n) + " of " + bankName + ": " + noteText + (heard ? "" : " (silent)");
 }
 
 size_t shownSamples(const EffectSound& rendered, bool lengthAsked) {

@@ -50,8 +50,10 @@ constexpr int kSilentRgb[3] = {200, 200, 200};
 // seconds 0 renders until the sound has ended. The places of the three
 // panels (waveform, envelope, spectrogram) go to *places when given.
 // False and *error when the driver is missing or the file cannot be made.
-// The title names the note (the carrier's frequency, as sfxtool info gives
-// it).
+// The title of an effect's plot: "Effect 1 of DEMO.SFX: C#5 -11 cents,
+// 550.7 Hz", the note of its carrier's frequency as sfxtool info gives it,
+// and " (silent)" when it makes no sound.
+std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard);
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
                 std::string* error, std::vector<PanelPlace>* places = nullptr, const PlotStyle& style = {});
 
