@@ -1,8 +1,8 @@
 // How sfxtool match does: how many candidates a second it renders and
 // compares on 1, 2, 4 ... threads and on every core, and how near it gets
 // within budgets of growing length on 1 thread and on every core, next to
-// the mean distance of random effects (what a search that learnt nothing
-// would give). Each budget is a search of its own with the same seed, so a
+// the mean distance of effects of sfxtool random (what a search that learnt
+// nothing would give). Each budget is a search of its own with the same seed, so a
 // longer one looks at the same candidates and more.
 //
 //   build/match_bench [--budgets 1,3,10,30] [--threads N] FILE.wav...
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < files.size(); ++i) {
         double random = 0;
         for (uint64_t seed = 1; seed <= 20; ++seed)
-            random += distanceToRecording(recordings[i], randomRecord(EffectRecord{}, none, seed), "nuked") / 20;
+            random += distanceToRecording(recordings[i], usableRandomRecord(EffectRecord{}, none, seed), "nuked") / 20;
         std::string name = files[i].substr(files[i].rfind('/') + 1);
         std::printf("%-22s %7.2f", name.c_str(), random);
         for (int threads : {1, all}) {

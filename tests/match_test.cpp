@@ -45,11 +45,13 @@ EffectRecord fromLine(const char* line) {
 EffectRecord handMade() { return fromLine("&H00&H62&H01&H06&H00&HD6&HE5&H47&H36&H58&HC0&H07&H00&H00&H31&H3"); }
 EffectRecord lowFm() { return fromLine("&H00&H23&H01&H0C&H00&HF8&HF7&H28&H45&H20&HC0&H08&H00&H00&H2D&H0"); }
 
+// The mean distance of 20 effects of sfxtool random (usable ones: random
+// --wild's often never end, and are no match for a recording that does).
 double meanRandomDistance(const MonoSound& target) {
     const bool none[kFieldCount] = {};
     double sum = 0;
     for (uint64_t seed = 1; seed <= 20; ++seed)
-        sum += distanceToRecording(target, randomRecord(EffectRecord{}, none, seed), "nuked");
+        sum += distanceToRecording(target, usableRandomRecord(EffectRecord{}, none, seed), "nuked");
     return sum / 20;
 }
 
@@ -464,6 +466,7 @@ TEST(Match, WaveFormsOnlyWhenAskedAndAWarningWhereAnOpl2Differs) {
     settings.threads = 2;
     settings.mostCandidates = 600;
     settings.keep = 26;
+    settings.seed = 3;
     settings.budgetSeconds = std::numeric_limits<double>::infinity();
     MatchResult result;
     std::string error;
@@ -480,7 +483,10 @@ TEST(Match, WaveFormsOnlyWhenAskedAndAWarningWhereAnOpl2Differs) {
     for (const auto& k : result.kept) withWaveForms += k.record.modWaveForm != 0 || k.record.carWaveForm != 0;
     std::printf("with sines %.2f dB, with wave forms %.2f dB, %d of the 26 nearest use them\n", withSines,
                 result.distance, withWaveForms);
+    // (The search is the same for the same seed and candidates: this one
+    // finds the quarter sines.)
     EXPECT_GT(withWaveForms, 0);
+    EXPECT_LT(result.distance, withSines);
     // The default effect on the carrier's wave form 2 (the sine's halves
     // both upwards) sounds an octave up on an OPL3; a plain OPL2 plays the
     // sine.

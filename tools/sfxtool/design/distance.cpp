@@ -125,6 +125,23 @@ double fullLevelDb(int modWaveForm, int carWaveForm, bool bothHeard) {
     return bothHeard ? std::max(of(modWaveForm), of(carWaveForm)) : of(carWaveForm);
 }
 
+double silenceCost(const FrameEnergies& e, int from, int to, const SoundPrint& references) {
+    double sum = 0;
+    for (int t = std::max(0, from); t < std::min(to, e.frames); ++t) {
+        double mel = 0;
+        for (int b = 0; b < kMelBands; ++b)
+            mel +=
+                std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, e.mel[static_cast<size_t>(t) * kMelBands + b] /
+                                                                            references.bandReference))) -
+                kPrintFloorDb;
+        const double level =
+            std::max(kPrintFloorDb,
+                     10 * std::log10(std::max(kTiny, e.level[static_cast<size_t>(t)] / references.levelReference)));
+        sum += 0.5 * mel / kMelBands + 0.5 * (level - kPrintFloorDb);
+    }
+    return sum;
+}
+
 SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples) {
     SoundPrint p = maker.print(samples);
     p.soundFrames = std::clamp(maker.framesFor(soundSamples), 1, std::max(1, p.frames));

@@ -116,6 +116,12 @@ double fullLevelDb(int modWaveForm, int carWaveForm, bool bothHeard);
 // pitches, at most 12.
 double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int frames = 0);
 
+// What the frames from..to of a candidate (in e, against the references of
+// its print) add to the sum of a distance where the target is silent: each
+// frame's difference from the floor, half from the mel bands and half from
+// the level, as soundDistance counts it.
+double silenceCost(const FrameEnergies& e, int from, int to, const SoundPrint& references);
+
 // The target's print of a recording: its frames against its own loudest,
 // with the references a candidate is measured against set so that the
 // loudest frame stands for the chip's loudest note (kChipFullLevelRms),

@@ -39,6 +39,7 @@ struct Target {
     MonoSound sound;
     SoundPrint print;
     double seconds;
+    bool cut;  // the recording sounds on past the compared part
     double pitch_hz;
     // Envelopes (attack, decay, sustain, release) whose shape, as the rate
     // tables give it, lies nearest to the target's, best first.
@@ -104,11 +105,9 @@ struct Scored {
 
 class Evaluator {
 public:
-    // With a renderer, the renders are its (a search thread's); without, they
-    // are made on the calling thread.
-    Evaluator(const Target& t, const std::string& e, SearchRenderer* r = nullptr)
+    // The renders are the renderer's (a search thread's).
+    Evaluator(const Target& t, SearchRenderer* r)
         : target(t),
-          emulator(e),
           renderer(r),
           maker(t.sound.rateHz),
           openingFrames(std::min(t.print.frames,
@@ -121,10 +120,17 @@ public:
     // target's than that: a near candidate starts near, and most of the
     // time of a long render goes to its tail. With a limit for the whole,
     // it goes no further when its distance over the target's sound alone
-    // already reaches it: what follows can only add to it.
+    // already reaches it: what follows can only add to it. A candidate
+    // that still sounds where the compared part ends is rendered on (up to
+    // kMaxSoundSeconds, or until it passes the limit), each frame of it
+    // adding what it differs from silence.
     Scored score(const EffectRecord& r, double openingLimit = 1e300, double wholeLimit = 1e300) {
         Scored s;
         s.record = r;
+        // A recording that ends is no match for an effect that never does
+        // (check's never-ends: a heard operator held for ever), however
+        // quietly it holds.
+        if (!target.cut && holdsForEver(r)) return s;
         levelDb = fullLevelDb(r.modWaveForm, r.carWaveForm, r.connection == 1);
         started = false;
         converted = 0;
@@ -143,8 +149,19 @@ public:
         }
         if (!renderTo(r, all)) return s;
         SoundPrint print = maker.printOf(energies, &target.print, levelDb);
-        s.distance = soundDistance(target.print, print);
+        double distance = soundDistance(target.print, print);
         s.opening = soundDistance(target.print, print, openingFrames);
+        const double perFrame = 1.0 / std::max(1, std::min(target.print.soundFrames, all));
+        const int most = maker.framesFor(static_cast<size_t>(kMaxSoundSeconds * target.sound.rateHz));
+        for (int frames = all; !target.cut && frames < most && stillSounding() && distance < wholeLimit;) {
+            const int more = std::min(most, frames + kAfterStepFrames);
+            if (!renderTo(r, more, true)) return s;
+            const double cost = silenceCost(energies, frames, more, print);
+            distance += cost * perFrame;
+            frames = more;
+            if (cost == 0) break;  // below the floor: the chip's silence, whatever its last bits do
+        }
+        s.distance = distance;
         return s;
     }
 
@@ -152,23 +169,19 @@ public:
     bool failed() const { return rendererFailed; }
 
 private:
+    // Past the compared part the render goes on 0.1 s at a time.
+    static constexpr int kAfterStepFrames = 10;
+
     // The render on, to what the first `frames` frames take in (the
-    // whole target for all of them), and those frames worked out.
-    bool renderTo(const EffectRecord& r, int frames) {
-        const double seconds =
-            frames >= target.print.frames
-                ? target.seconds
-                : std::min(target.seconds, static_cast<double>(maker.samplesFor(frames)) / target.sound.rateHz);
-        bool ok = true;
-        if (!renderer) {
-            // On this thread, each part from the start.
-            renderRecord(r, emulator, target.sound.rateHz, seconds, &sound);
-            converted = 0;
-            energies = FrameEnergies{};
-        } else {
-            ok = started ? renderer->extend(seconds, &sound)
-                         : renderer->begin(recordWrites(r), target.sound.rateHz, seconds, &sound);
-        }
+    // whole target for all of them; beyond it, with `after`, what follows),
+    // and those frames worked out.
+    bool renderTo(const EffectRecord& r, int frames, bool after = false) {
+        const double needed = static_cast<double>(maker.samplesFor(frames)) / target.sound.rateHz;
+        const double seconds = after                           ? needed
+                               : frames >= target.print.frames ? target.seconds
+                                                               : std::min(target.seconds, needed);
+        const bool ok = started ? renderer->extend(seconds, &sound)
+                                : renderer->begin(recordWrites(r), target.sound.rateHz, seconds, &sound);
         if (!ok) {
             rendererFailed = true;
             return false;
@@ -181,8 +194,24 @@ private:
         maker.addFrames(mono, frames, &energies);
         return true;
     }
+    static bool holdsForEver(const EffectRecord& r) {
+        const EnvelopePhases phases = envelopePhasesOf(r);
+        auto holds = [](const OperatorEnvelope& e) {
+            return e.hold == EnvelopeHold::atFullLevel || e.hold == EnvelopeHold::atSustainLevel;
+        };
+        return holds(phases.carrier) || (r.connection == 1 && holds(phases.modulator));
+    }
+
+    // Some sample of the render's last 0.1 s is above the chip's silence.
+    bool stillSounding() const {
+        const size_t last = static_cast<size_t>(target.sound.rateHz / 10);
+        const size_t from = sound.samples.size() > last ? sound.samples.size() - last : 0;
+        for (size_t i = from; i < sound.samples.size(); ++i)
+            if (std::abs(sound.samples[i]) > kSilenceLevel) return true;
+        return false;
+    }
+
     const Target& target;
-    const std::string& emulator;
     SearchRenderer* renderer;
     bool rendererFailed = false;
     PrintMaker maker;
@@ -202,6 +231,7 @@ bool prepareTarget(const ComparedRecording& recording, Target* t, bool search = 
     PrintMaker maker(t->sound.rateHz);
     t->print = targetPrint(maker, t->sound.samples, recording.soundSamples);
     t->seconds = static_cast<double>(t->sound.samples.size()) / t->sound.rateHz;
+    t->cut = recording.cut;
     MonoSound heard{t->sound.rateHz,
                     std::vector<float>(t->sound.samples.begin(),
                                        t->sound.samples.begin() + static_cast<long>(recording.soundSamples))};
@@ -326,7 +356,7 @@ public:
     // One search thread: candidates in their order, as long as the search
     // goes on.
     void work(SearchRenderer* renderer) {
-        Evaluator evaluator(target, settings.emulator, renderer);
+        Evaluator evaluator(target, renderer);
         for (;;) {
             // The first candidate is always made: even no time leaves an answer.
             if (next.load() > 0 && stopNow()) break;
@@ -556,7 +586,10 @@ std::string plainOpl2Difference(const EffectRecord& r) {
 double distanceToRecording(const MonoSound& recording, const EffectRecord& r, const std::string& emulator) {
     Target target;
     if (!prepareTarget(comparedPart(recording), &target, false)) return 0;
-    return Evaluator(target, emulator).score(r).distance;
+    SearchRenderer renderer;
+    std::string error;
+    if (!renderer.start(emulator, &error)) return 0;
+    return Evaluator(target, &renderer).score(r).distance;
 }
 
 bool matchRecording(const MonoSound& recording, int16_t channel, const MatchSettings& settings, MatchResult* result,

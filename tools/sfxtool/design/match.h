@@ -75,9 +75,10 @@ bool matchRecording(const ComparedRecording& recording, int16_t channel, const M
 bool matchRecording(const MonoSound& recording, int16_t channel, const MatchSettings& settings, MatchResult* result,
                     std::string* error);
 
-// The distance of one effect's render to a recording, as the search counts it.
+// The distance of one effect's render to a recording, as the search counts
+// it; 1e300 for an effect that never ends (a heard operator held for ever)
+// against a recording that does.
 double distanceToRecording(const MonoSound& recording, const EffectRecord& r, const std::string& emulator);
-
 
 // What changes when a plain OPL2 plays the effect from the editor: it plays
 // the wave forms 1 to 3 as sines, as the editor never writes 0x01 = 0x20.
@@ -93,4 +94,3 @@ std::string plainOpl2Difference(const EffectRecord& r);
 // nearly the same: a quiet note meets the chip's largest attenuation, and
 // ends, sooner.) The search tries the loudest form of each best it finds.
 EffectRecord loudestForm(EffectRecord r);
-
