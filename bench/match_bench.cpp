@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     speed(recordings[0], all, "mame", "MAME,");
 
     std::printf(
-        "\ndistance (dB) by budget (s), seed 1, on 1 thread | on %d threads; random: the mean of 20 random "
-        "effects\n",
+        "\ndistance (dB) by budget (s), seed 1, on 1 thread | on %d threads; random: the mean of 20 effects of "
+        "sfxtool random\n",
         all);
     std::printf("%-22s %7s", "recording", "random");
     for (int pass = 0; pass < 2; ++pass) {
