@@ -1,4 +1,5 @@
-# The two commands a new user needs: `make run` and `make test`.
+# The two commands a new user needs: `make run` and `make test`; then
+# `make install` or `make deb` to have the programs where a system keeps them.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The same tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -16,8 +17,14 @@ STEPS ?= 1000000
 # What `make test` runs of the last two.
 TEST_FUZZ_SECONDS ?= 20
 TEST_SOAK_STEPS ?= 200000
+# make install and make uninstall: under PREFIX, inside DESTDIR when it is set.
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The Debian package (make deb) is built in DEB_BUILD.
+DEB_BUILD ?= build-deb
 
-.PHONY: all deps configure build run check test clean web web-test asan-build asan-test fuzz fuzz-build soak
+.PHONY: all deps configure build run check test clean web web-test asan-build asan-test fuzz fuzz-build soak \
+	install uninstall deb deb-test
 
 all: build
 
@@ -39,13 +46,14 @@ check: build
 
 # The tests; then the same under the sanitizers; then each fuzz target for a
 # short while; then a bounded soak under the sanitizers; then the web page in
-# a browser.
+# a browser; then the package in a fresh Debian root.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan-test
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	$(MAKE) --no-print-directory soak STEPS=$(TEST_SOAK_STEPS)
 	$(MAKE) --no-print-directory web-test
+	$(MAKE) --no-print-directory deb-test
 
 # Without the desktop backend: the sanitizers look at the system's own code
 # and the headless machine.
@@ -67,7 +75,7 @@ fuzz-build: deps
 # Each target runs FUZZ_SECONDS from the seeds in tests/fuzz/corpus; what it
 # learns goes to $(FUZZ_BUILD)/corpus, a finding to $(FUZZ_BUILD)/findings.
 fuzz: fuzz-build
-	@sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # STEPS random actions from SEED; a failure prints the command that repeats it.
 soak: asan-build
@@ -91,5 +99,24 @@ web-test: build
 	else $(MAKE) --no-print-directory web && { /usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD); \
 	    status=$$?; [ $$status -eq 77 ] || exit $$status; }; fi
 
+# The programs, manual pages, completion and documents under PREFIX, and the
+# web page when `make web` has built it (a tree without it installs the
+# rest and says so); uninstall takes away what install puts there.
+install: build
+	DESTDIR="$(DESTDIR)" sh dist/install-tree install $(BUILD) $(PREFIX) $(abspath $(WEB_BUILD))
+
+uninstall: build
+	DESTDIR="$(DESTDIR)" sh dist/install-tree uninstall $(BUILD) $(PREFIX) $(abspath $(WEB_BUILD))
+
+# The Debian package, sfxed_VERSION_ARCH.deb in DEB_BUILD (dist/make-deb).
+deb: deps
+	@sh dist/make-deb $(DEB_BUILD) $(JOBS)
+
+# The package is built, checked with lintian, then installed, run and
+# removed in a fresh Debian root (as root, with debootstrap; skipped with a
+# word elsewhere, before building it). dist/deb-test says what it checks.
+deb-test: build
+	@bash dist/deb-test $(DEB_BUILD) $(BUILD) $(JOBS); status=$$?; [ $$status -eq 77 ] || exit $$status
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD)

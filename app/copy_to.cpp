@@ -11,8 +11,9 @@ void copyTo(int16_t source, int16_t target) {
     if (!isEffectEmpty(target)) {
         std::string rows[5] = {"", " Effect number " + std::to_string(target) + " ", "  is not empty! ",
                                "    Overwrite ", "     Cancel "};
-        // Only Overwrite and Cancel answer: Esc (0) and a click on a text
-        // row ask again; kept on purpose.
+        // Original, "Esc does not close the "is not empty!" box": only
+        // Overwrite and Cancel answer; Esc (0) and a click on a text row ask
+        // again.
         int16_t answer;
         do {
             answer = showDialog(rows, 4, 157, 20, 4);

@@ -24,17 +24,18 @@ void playCurrentEffect() { playRegisterString(encodeEffect(currentEffect)); }
 bool inRow(int16_t top, int16_t bottom) { return top < MouseState.y && MouseState.y < bottom; }
 bool inColumns(int16_t left, int16_t right) { return left <= MouseState.x && MouseState.x <= right; }
 
-// The difference is taken either way round (kept as it is): at
-// midnight the clock falls back to 0 and the pause ends at once.
+// Original, "At midnight a held arrow steps once without its pause": the
+// difference is taken either way round, so when the clock falls back to 0
+// the pause ends at once.
 void repeatPause() {
     int32_t t0 = dosTimeOfDay();
     while (std::abs(dosTimeOfDay() - t0) <= kRepeatPauseHundredths) {}
 }
 
-// Every test reads the live pointer position: a test that waits for the
-// release moves the position the later tests see, so a press on Play Fx let
-// go over a control also works that control, and a menu command is the one
-// under the pointer when the button goes up. Kept on purpose.
+// Original, "Pressing Play Fx and letting go over a control also changes
+// the control" and "A menu command is the one under the pointer when the
+// button is let go": every test reads the live pointer position, and a test
+// that waits for the release moves the position the later tests see.
 // A changed value is not played: it is heard at the next Play Fx or right
 // click.
 void handleClick() {
@@ -59,12 +60,26 @@ void handleClick() {
     repeatPause();
 }
 
+// A bank the host hands in while the main screen waits (the web page's
+// undo and sound tools) replaces the bank in the editor, the current effect
+// and the file name staying, and the panel shows it as after a click. No
+// other machine hands one in, so the editor runs as on DOS there.
+void takeOfferedBank() {
+    EffectRecord offered[kEffectCount];
+    if (!hostOfferedBank(offered)) return;
+    for (int n = 0; n < kEffectCount; ++n) EffectTable[n] = offered[n];
+    mouseService(kMouseHide);
+    drawPanel();
+    mouseService(kMouseShow);
+}
+
 }  // namespace
 
 void mainLoop() {
     for (;;) {
         int16_t code;
         do {
+            takeOfferedBank();
             code = pollInput();
         } while (code == kInputNone);
         if (code == kInputRightButton) {

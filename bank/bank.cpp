@@ -81,6 +81,8 @@ BankTextRead readBankText(std::string_view bytes) {
         }
     }
     result.lines = reader.linesTaken();
+    for (int n = 0; n < result.lines; ++n)
+        result.readsAsEffect[static_cast<size_t>(n)] = readsAsRegisterString(reader.line(n));
     result.looksLikeBank = reader.looksLikeBank();
     result.bank = reader.bank();
     result.ok = reader.complete();

@@ -73,6 +73,8 @@ struct BankTextRead {
     std::string reason;  // when not ok
     int lines = 0;       // the lines taken before the end or the refusal
     bool looksLikeBank = false;
+    // Whether line k of those taken reads as a register string.
+    std::array<bool, kBankLines> readsAsEffect{};
     Bank bank;
 };
 BankTextRead readBankText(std::string_view bytes);

@@ -48,6 +48,25 @@ PlayValues playValues(const RegisterString& s) {
     return values;
 }
 
+OplVoiceRegisters voiceRegistersOf(const PlayValues& v) {
+    OplVoiceRegisters r;
+    r.character[kModulator] = v[playModCharacter];
+    r.character[kCarrier] = v[playCarCharacter];
+    r.level[kModulator] = v[playModLevel];
+    r.level[kCarrier] = v[playCarLevel];
+    r.attackDecay[kModulator] = v[playModAttackDecay];
+    r.attackDecay[kCarrier] = v[playCarAttackDecay];
+    r.sustainRelease[kModulator] = v[playModSustainRelease];
+    r.sustainRelease[kCarrier] = v[playCarSustainRelease];
+    r.wave[kModulator] = v[playModWave];
+    r.wave[kCarrier] = v[playCarWave];
+    r.frequencyLow = v[playFrequencyLow];
+    r.keyBlock = v[playKeyOn];
+    r.feedbackConnection = v[playFeedbackConnection];
+    r.rhythm = v[playRhythm];
+    return r;
+}
+
 std::vector<OplWrite> exportWrites(const std::vector<OplWrite>& play, bool asPlayed) {
     std::vector<OplWrite> writes;
     if (!asPlayed) writes.push_back(kWaveSelectEnable);

@@ -12,6 +12,7 @@
 #include "bank/effect_record.h"
 #include "bank/register_text.h"
 #include "opl/opl_write.h"
+#include "opl/voice.h"
 
 constexpr int kChannelCount = 9;
 
@@ -59,6 +60,10 @@ enum PlayValue {
     playCarWave,
     playKeyOn,
 };
+
+// The voice the chip makes of a play's values.
+OplVoiceRegisters voiceRegistersOf(const PlayValues& values);
+inline OplVoice voiceOfPlay(const PlayValues& values) { return voiceOf(voiceRegistersOf(values)); }
 
 // Register 0x01 = 0x20, wave-select enable. An OPL2 plays the wave forms 1
 // to 3 only once bit 5 of 0x01 is set and plays them as sines otherwise; an

@@ -43,7 +43,8 @@ def tree_cpu_seconds(root_pid):
 
 
 def cpu_share(b, seconds):
-    pid = b.driver.service.process.pid
+    # The browser's own processes (browser.py starts it beside chromedriver).
+    pid = b.process.pid
     before, t0 = tree_cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
     return (tree_cpu_seconds(pid) - before) / (time.monotonic() - t0)
@@ -75,8 +76,9 @@ def bench_idle(server, seconds=10):
         blank = cpu_share(p.b, seconds)
     finally:
         p.close()
-    print('idle: the editor waits for input, over %d s: %.1f %% of one core (the whole browser); '
-          'the same browser on a blank page: %.1f %%' % (seconds, 100 * page, 100 * blank))
+    print('idle: the editor waits for input, over %d s: %.2f %% of one core (the whole browser); '
+          'the same browser on a blank page: %.2f %% (%.1f times)' %
+          (seconds, 100 * page, 100 * blank, page / blank if blank > 0 else float('inf')))
 
 
 def bench_latency(server, plays=10):

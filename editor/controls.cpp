@@ -55,9 +55,9 @@ constexpr ControlGeometry rightColumn(const char* label, Column column, int row)
     return arrowBar(label, x, kRightColumnY + kRowSpacing * row, column == Column::wide ? kWideBar : kNarrowBar);
 }
 
-// The Modulator Attack control's right glyph stands one pixel further right
-// than every other arrow glyph. Kept, so that the screen stays the same
-// pixel for pixel.
+// Original, "The Modulator Attack control's right arrow stands a pixel
+// further right": its right glyph stands one pixel further right than every
+// other arrow glyph.
 constexpr ControlGeometry rightGlyphOneFurther(ControlGeometry g) {
     ++g.rightGlyphX;
     return g;

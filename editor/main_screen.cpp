@@ -85,10 +85,10 @@ void drawMainScreen() {
     for (int i = 1; i < kControlCount; ++i) drawControl(kControls[i].geometry);
 }
 
-// Callers hide the mouse pointer around it. The name is not clipped: a name
-// longer than 20 characters runs over the box's edge, and only the inside is
-// refilled, so its end stays there after a shorter name. Kept from the DOS
-// editor, where names were at most 12 characters long.
+// Callers hide the mouse pointer around it. Original, "A long file name
+// runs out of the File box, and its end stays": the name is not clipped, a
+// name longer than 20 characters runs over the box's edge, and only the
+// inside is refilled (on DOS names were at most 12 characters long).
 void refreshFileBox() {
     fillBox(fileBox.x1 + 1, fileBox.y1 + 1, fileBox.x2 - 1, fileBox.y2 - 1, panelColour);
     drawText(fileBox.x1 + 5, fileBox.y1 + 5, currentFileName, accentColour);

@@ -45,8 +45,9 @@ std::string enterFileName(const std::string& givenName) {
     const std::vector<uint16_t> background = saveUnder(kBox);
 
     drawEngravedBox(kBox, kInnerFrame);
-    // This close box is shaded in black where the file chooser's is dark
-    // grey; kept, so that each box looks as it always has.
+    // Original, "The Save As box's close box is black, the Open box's grey":
+    // this close box is shaded in black where the file chooser's is dark
+    // grey.
     drawCloseBox(kCloseBox, kBoxInkColour);
     drawText(kTitleX, kTitleY, " Enter name to save    ", kBoxTextColour);
 
@@ -67,8 +68,8 @@ std::string enterFileName(const std::string& givenName) {
         if (inside(kCloseBox, MouseState.x, MouseState.y)) code = kKeyEsc;
         drawText(kFieldX, kFieldY, field, kBoxFaceColour);
 
-        // The Left arrow deletes like Backspace; kept, so that the box
-        // answers each key as it always has.
+        // Original, "The Left arrow deletes in the Save As box": it deletes
+        // like Backspace.
         if (code == kKeyBackspace || code == kKeyLeft) {
             --cursor;
             if (cursor >= 1)
@@ -76,10 +77,10 @@ std::string enterFileName(const std::string& givenName) {
             else
                 cursor = 1;
         } else if (code == kInputLeftButton || code == kKeyEnter || code == kKeyEsc) {
-            // Every ending returns the field: the box has no cancel, so Esc,
-            // the close box and a click anywhere save under the name as
-            // Enter does. Kept on purpose; an empty field is how
-            // Save As is left without saving.
+            // Original, "Esc in the Save As box saves the bank": every
+            // ending returns the field; the box has no cancel, so Esc, the
+            // close box and a click anywhere save under the name as Enter
+            // does. An empty field is how Save As is left without saving.
             waitForRelease();
             finished = true;
         } else if (nameCharacter(code)) {

@@ -31,6 +31,8 @@ public:
     virtual void keyboardFlush() = 0;
 
     virtual void showFileName(const std::string& name) = 0;
+    // A bank the host hands in (platform.h); none by default.
+    virtual bool offeredBank(EffectRecord* /*table*/) { return false; }
 
     // The current directory as a DOS drive: the DOS file services of
     // platform.h are its (dos/dos_drive.h). useDirectory() gives the

@@ -15,7 +15,7 @@ void Opl2Device::writePort(uint16_t port, uint8_t value) {
     }
     OplWrite w{latched, value};
     if (keepLog) log.push_back({clock ? clock() : 0, w});
-    if (sink) sink(w);
+    if (sink != nullptr) sink->write(w);
 }
 
 std::vector<OplWrite> Opl2Device::writes() const {

@@ -19,8 +19,8 @@
 // and, where it has them:
 //   beforeKeyboardFlush()  put keys already typed in before the buffer empties
 //   showBankName()         the loaded bank's name for a window title
-// The sound is the backend's too: it hangs its emulator on opl.sink and
-// reads the mixer's gains (mixer.model()) from mixer.onChange.
+// The sound is the backend's too: it puts its sink (opl/opl_sink.h) on
+// opl.sink and reads the mixer's gains (mixer.model()) from mixer.onChange.
 //
 // The machine is the backend's object (no state of the PC is global);
 // useBackend() hands it to the program.

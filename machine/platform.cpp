@@ -73,3 +73,4 @@ bool keyboardTake(uint8_t* character, uint8_t* scanCode) { return be().keyboardT
 void keyboardFlush() { be().keyboardFlush(); }
 
 void hostShowFileName(const std::string& name) { be().showFileName(name); }
+bool hostOfferedBank(EffectRecord* table) { return be().offeredBank(table); }

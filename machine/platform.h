@@ -119,3 +119,9 @@ constexpr int kKeyboardBufferKeys = 15;
 // NAME"; "sfxed" when empty). The program on DOS had no window; the
 // headless machine ignores it.
 void hostShowFileName(const std::string& name);
+// A bank the host hands the program while its main screen waits for input
+// (the web page's undo and sound tools): true and its 26 records in table
+// when one is waiting. The program on DOS had no such host; every machine
+// but the web page's hands none.
+struct EffectRecord;
+bool hostOfferedBank(EffectRecord* table);

@@ -75,7 +75,7 @@ double multiplierFactor(int multiplier) {
 }
 
 double operatorFrequencyHz(int frequencyNumber, int block, int multiplier) {
-    return (frequencyNumber & 1023) * kChipSampleRateHz / std::ldexp(1.0, 20 - (block & 7)) *
+    return (frequencyNumber & 1023) * static_cast<double>(kOplNativeRateHz) / std::ldexp(1.0, 20 - (block & 7)) *
            multiplierFactor(multiplier);
 }
 

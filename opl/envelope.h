@@ -12,8 +12,7 @@
 
 #include <string>
 
-// The chip's sample rate: its 3.579545 MHz clock divided by 72.
-constexpr double kChipSampleRateHz = 49716.0;
+#include "opl/chip_facts.h"
 // The envelope's whole range, from full level to its end.
 constexpr double kEnvelopeRangeDb = 96.0;
 

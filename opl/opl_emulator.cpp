@@ -4,6 +4,7 @@
 #include <adplug/nemuopl.h>
 #include <adplug/wemuopl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -48,4 +49,14 @@ std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rate
     if (name == "mame") return std::make_unique<MonoOpl<CEmuopl>>(rateHz, "mame");
     if (name == "woody") return std::make_unique<MonoOpl<CWemuopl>>(rateHz, "woody");
     return nullptr;
+}
+
+const std::vector<std::string>& oplEmulatorNames() {
+    static const std::vector<std::string> names = {"nuked", "mame", "woody"};
+    return names;
+}
+
+bool isOplEmulatorName(const std::string& name) {
+    const std::vector<std::string>& names = oplEmulatorNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }

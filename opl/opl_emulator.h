@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-constexpr int kOplNativeRateHz = 49716;
+#include "opl/chip_facts.h"
 
 class OplEmulator {
 public:
@@ -22,3 +23,6 @@ public:
 // "nuked" (Nuked OPL3, the default), "mame" (the MAME YM3812) or "woody"
 // (the DOSBox/Woody emulator); nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
+// The names createOplEmulator takes, the default first.
+const std::vector<std::string>& oplEmulatorNames();
+bool isOplEmulatorName(const std::string& name);

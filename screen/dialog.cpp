@@ -80,10 +80,11 @@ int16_t showDialog(const std::string* rows, int16_t n, int16_t x, int16_t y, int
             MouseState.y < p.y2) {
             int16_t row = static_cast<int16_t>((MouseState.y - y + 6) / kRowHeight);
             selection = row;
-            // A click on the row last highlighted picks it. After a key has
-            // wrapped the highlight round (Up on row 1, Down on row n),
+            // Original, "The first click on a row sometimes only highlights
+            // it": a click on the row last highlighted picks it. After a key
+            // has wrapped the highlight round (Up on row 1, Down on row n),
             // previous holds 0 or n + 1, so the first click on the row shown
-            // only highlights it. Kept, like every answer of the boxes.
+            // only highlights it.
             if (row == previous)
                 code = kKeyEnter;
             else

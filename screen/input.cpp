@@ -31,8 +31,9 @@ int16_t pollInput() {
     if (keyboardTake(&character, &scanCode))
         code = character != 0 ? static_cast<int16_t>(character) : static_cast<int16_t>(-scanCode);
     mouseService(kMouseRead);
-    // A single held button wins over the key, which is lost; both buttons
-    // at once count as no button. Kept on purpose.
+    // Original, "A key pressed while a mouse button is held is lost": a
+    // single held button wins over the key; both buttons at once count as no
+    // button.
     if (MouseState.buttons == 1) code = kInputLeftButton;
     if (MouseState.buttons == 2) code = kInputRightButton;
     return code;

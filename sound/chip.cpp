@@ -26,9 +26,10 @@ void writeChipRegister(int address, int value) {
 
 RegisterWrites registerWrites(const RegisterString& s) { return registerWritesOn(ChannelRegisterMap, s); }
 
-// Nothing writes register 0x01, so the wave-select enable bit stays clear:
+// Original, "The Wave Form controls make no difference with SFXED_OPL=mame":
+// nothing writes register 0x01, so the wave-select enable bit stays clear:
 // a plain OPL2 (a real AdLib, or SFXED_OPL=mame) plays every wave form as a
-// sine, while an OPL3 plays them. Kept: a play's writes stay exactly these.
+// sine, while an OPL3 plays them.
 void playRegisterString(const RegisterString& s) {
     RegisterWrites w = registerWrites(s);
     for (int16_t i = 0; i < w.count; ++i) writeChipRegister(w.writes[i].reg, w.writes[i].value);
@@ -59,9 +60,9 @@ void prepareMixer() {
         {0x3C, 0x18, 6},   // output switches (SB16)
         {0x30, 0xF8, 6},   // master volume left (SB16)
     };
-    // The delay reads go to the OPL2's status port, not to the mixer's, and
-    // the master volume's right side is set only through 0x22: both kept,
-    // so that the port log stays exactly as it is.
+    // Original, "The mixer is set with reads of the OPL2's port between":
+    // the delay reads go to the OPL2's status port, not to the mixer's, and
+    // the master volume's right side is set only through 0x22.
     for (const auto& step : steps) {
         portWrite(kMixerIndexPort, step.index);
         for (int i = 0; i < step.delayReads; ++i) portRead(kOplAddressPort);

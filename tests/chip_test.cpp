@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/headless/headless.h"
+#include "opl/chip_facts.h"
 #include "sound/chip.h"
 #include "sound/effect_table.h"
 #include "support/test_support.h"
@@ -83,10 +84,9 @@ TEST_F(Chip, SilenceWritesZeroToEveryRegisterOfEveryChannel) {
     silenceAllChannels();
     silenceAllChannels();
     std::vector<OplWrite> writes;
-    static const int op[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
     for (int round = 0; round < 2; ++round)
-        for (int c = 0; c < 9; ++c) {
-            int m = op[c];
+        for (int c = 0; c < kOplChannels; ++c) {
+            int m = kOplModulatorOffset[c];
             for (int a : {0xB0 + c, 0x20 + m, 0x23 + m, 0x40 + m, 0x43 + m, 0x60 + m, 0x63 + m, 0x80 + m, 0x83 + m,
                           0xA0 + c, 0xBD, 0xC0 + c, 0xE0 + m, 0xE3 + m, 0xB0 + c})
                 writes.push_back({static_cast<uint8_t>(a), 0});

@@ -8,6 +8,7 @@
 
 #include "files/bank_file.h"
 #include "sound/register_string.h"
+#include "support/file_readers.h"
 #include "support/test_support.h"
 #include "tools/sfxtool/design/recipes.h"
 #include "bank/effect_record.h"

@@ -9,7 +9,7 @@
 #include "opl/envelope.h"
 #include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ EffectRecord carrierAlone(int attack, int decay, int sustain, int release, int b
     return r;
 }
 
-OplVoice voiceOfRecord(const EffectRecord& r) { return voiceOf(playValues(encodeRecord(r))); }
+OplVoice voiceOfRecord(const EffectRecord& r) { return voiceOfPlay(playValues(encodeRecord(r))); }
 
 // The level of the render at each sample: the largest magnitude over the
 // last period of the note, in dB of full scale.
@@ -167,8 +167,8 @@ struct Level {
 
 Level levelOf(const EffectRecord& r, const char* emulator, double seconds) {
     EffectSound sound;
-    EXPECT_TRUE(renderWrites(recordWrites(r), emulator, static_cast<int>(kChipSampleRateHz), seconds, &sound));
-    int period = static_cast<int>(std::ceil(kChipSampleRateHz / operatorHz(voiceOfRecord(r), kCarrier)));
+    EXPECT_TRUE(renderWrites(recordWrites(r), emulator, kOplNativeRateHz, seconds, &sound));
+    int period = static_cast<int>(std::ceil(kOplNativeRateHz / operatorHz(voiceOfRecord(r), kCarrier)));
     Level level{{}, sound.rateHz};
     for (size_t i = 0; i < sound.samples.size(); ++i) {
         int peak = 0;
@@ -238,7 +238,7 @@ TEST(EnvelopeRender, ReleaseTimesAgreeWithinTenPerCent) {
             EXPECT_NEAR(fullDecayTimeMs(effectiveRate(s.release, s.block, s.frequencyNumber)), c.fullMs, 1e-9);
             EXPECT_NEAR(envelopeTimes(s).release_ms, c.fullMs * 90 / 96, 1e-9);  // from 6 dB to the end
             Level probe = levelOf(c.r, emulator, c.fullMs * 0.6 / 1000 + 0.05);
-            int period = static_cast<int>(std::ceil(kChipSampleRateHz / operatorHz(voice, kCarrier)));
+            int period = static_cast<int>(std::ceil(kOplNativeRateHz / operatorHz(voice, kCarrier)));
             size_t loudest = std::max_element(probe.db.begin(), probe.db.end()) - probe.db.begin();
             double full = probe.db[loudest];
             double st = 0, sd = 0, stt = 0, std_ = 0;

@@ -17,6 +17,7 @@
 #include "dos/dos_drive.h"
 #include "hosts/headless/headless.h"
 #include "sound/effect_table.h"
+#include "support/bank_test.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"
 #include "tools/sfxtool/render/measure.h"
@@ -160,20 +161,8 @@ double powerAt(const std::vector<float>& x, int rate, double hz, double from, do
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-class Export : public ::testing::Test {
+class Export : public BankTest {
 protected:
-    void SetUp() override {
-        useBackend(&machine);
-        useDriveAt(dir.path());
-    }
-    // Saves the table as the editor would after start-up and the edits.
-    std::string bank(
-        const std::string& name, const std::function<void()>& edit = [] {}) {
-        initEffectTable();
-        edit();
-        EXPECT_TRUE(saveBank(name));
-        return dir.file(name);
-    }
     AudioClip clip(const std::string& path) {
         AudioClip c;
         std::string error;
@@ -186,8 +175,6 @@ protected:
         EXPECT_EQ(runSfxtool(args, &out, &err), status) << args << "\n" << err;
         return err;
     }
-    HeadlessBackend machine;
-    ScratchDir dir;
 };
 
 // Sets every field of record n from a seed, within the valid ranges, with
@@ -402,33 +389,44 @@ TEST_F(Export, AllWritesTheEffectsThatSoundAndSkipsTheRest) {
 // On every core 'wav all', 'info' and 'sheet' write what they write on one:
 // each file byte for byte, the same notes and lines in the same order, on every
 // emulator (MAME's and Woody's chips render in worker processes). The
-// effects last from a moment to the ten seconds of a note that never ends,
-// so they are done out of their order; some cannot sound.
-TEST_F(Export, OnEveryCoreTheOutputIsWhatOneCoreMakes) {
-    std::string b = bank("CORES.SFX", [] {
-        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
-        EffectTable[4].carAttack = EffectTable[4].modAttack = 0;  // cannot start
-        EffectTable[11].channel = 12;                             // not a channel of the chip
-        EffectTable[20].carSustain = 0;                           // holds for ever
-        EffectTable[20].carDecay = 0;
-        EffectTable[20].carRelease = 0;
-    });
-    for (const char* emulator : {"nuked", "mame", "woody"}) {
-        SCOPED_TRACE(emulator);
-        std::string out[2], err[2];
-        for (int i = 0; i < 2; ++i) {
-            const std::string dirName = std::string(emulator) + (i ? "-8" : "-1");
-            out[i] = dir.file(dirName);
-            err[i] = tool("wav " + b + " all " + out[i] + " --emulator " + emulator + (i ? " --jobs 8" : " --jobs 1"));
-        }
-        EXPECT_EQ(err[0], err[1]);
-        EXPECT_NE(err[0].find("skipped: effect 4 plays nothing"), std::string::npos) << err[0];
-        std::vector<std::string> files = filesIn(out[0]);
-        EXPECT_EQ(files.size(), 24u);
-        ASSERT_EQ(files, filesIn(out[1]));
-        for (const std::string& f : files)
-            EXPECT_EQ(dir.read(std::string(emulator) + "-1/" + f), dir.read(std::string(emulator) + "-8/" + f)) << f;
+// effects of the bank all differ and last from a moment to the ten seconds
+// of a note that never ends, so they are done out of their order; one cannot
+// start and one is on no channel of the chip.
+class OnEveryCore : public Export, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string variedBank(bool oneHoldsForEver = true) {
+        return bank("CORES.SFX", [oneHoldsForEver] {
+            for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+            EffectTable[4].carAttack = EffectTable[4].modAttack = 0;  // cannot start
+            EffectTable[11].channel = 12;                             // not a channel of the chip
+            if (!oneHoldsForEver) return;
+            EffectTable[20].carSustain = 0;  // holds for ever
+            EffectTable[20].carDecay = 0;
+            EffectTable[20].carRelease = 0;
+        });
     }
+};
+
+TEST_P(OnEveryCore, TheWavsAreWhatOneCoreMakes) {
+    const std::string b = variedBank();
+    const std::string emulator = GetParam();
+    std::string out[2], err[2];
+    for (int i = 0; i < 2; ++i) {
+        out[i] = dir.file(emulator + (i ? "-8" : "-1"));
+        err[i] = tool("wav " + b + " all " + out[i] + " --emulator " + emulator + (i ? " --jobs 8" : " --jobs 1"));
+    }
+    EXPECT_EQ(err[0], err[1]);
+    EXPECT_NE(err[0].find("skipped: effect 4 plays nothing"), std::string::npos) << err[0];
+    std::vector<std::string> files = filesIn(out[0]);
+    EXPECT_EQ(files.size(), 24u);
+    ASSERT_EQ(files, filesIn(out[1]));
+    for (const std::string& f : files) EXPECT_EQ(dir.read(emulator + "-1/" + f), dir.read(emulator + "-8/" + f)) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, OnEveryCore, ::testing::Values("nuked", "mame", "woody"));
+
+TEST_F(OnEveryCore, InfoIsWhatOneCoreSays) {
+    const std::string b = variedBank();
     std::string text[2], json[2];
     for (int i = 0; i < 2; ++i) {
         const std::string jobs = i ? " --jobs 8" : " --jobs 1";
@@ -438,6 +436,12 @@ TEST_F(Export, OnEveryCoreTheOutputIsWhatOneCoreMakes) {
     EXPECT_EQ(text[0], text[1]);
     EXPECT_EQ(json[0], json[1]);
     EXPECT_NE(text[0].find("effect 25 on channel 7"), std::string::npos);
+}
+
+// (Drawing a ten-second sound twice would take most of the time of the
+// test; its effects last from none to a few seconds.)
+TEST_F(OnEveryCore, TheSheetIsWhatOneCoreDraws) {
+    const std::string b = variedBank(false);
     tool("sheet " + b + " " + dir.file("sheet1.svg") + " --jobs 1");
     tool("sheet " + b + " " + dir.file("sheet8.svg") + " --jobs 8");
     EXPECT_EQ(dir.read("sheet1.svg"), dir.read("sheet8.svg"));
@@ -734,15 +738,8 @@ TEST_F(Export, SbiExportThenImportGivesBackTheEffect) {
         tool("sbi import " + dir.file("i.sbi") + " " + b + " " + std::to_string((n + 3) % 26));
     }
     ASSERT_TRUE(loadBank("B.SFX"));
-    for (int n = 0; n < 26; ++n) {
-        SCOPED_TRACE(n);
-        EffectRecord expected = source[n];
-        const EffectRecord& kept = target[(n + 3) % 26];
-        expected.frequencyNumber = kept.frequencyNumber;
-        expected.octave = kept.octave;
-        expected.channel = kept.channel;
-        EXPECT_EQ(EffectTable[(n + 3) % 26], expected);
-    }
+    for (int n = 0; n < 26; ++n)
+        EXPECT_EQ(EffectTable[(n + 3) % 26], importedInto(source[n], target[(n + 3) % 26])) << n;
     // And the instrument written back out is the same file.
     tool("sbi export " + b + " 3 " + dir.file("back.sbi") + " --name 'A.SFX effect 0'");
     tool("sbi export " + a + " 0 " + dir.file("i.sbi"));

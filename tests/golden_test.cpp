@@ -3,30 +3,50 @@
 // screenshots and the files the editor left behind, and for a table of
 // sfxtool commands their output, messages, exit status and files.
 //
-// The expected outputs live in tests/golden/expected. After a change that
-// is meant to alter them, remake them with
+// Each case keeps its record in a folder of its own under
+// tests/golden/expected (sessions/NAME, sfxtool/COMMAND LINE), in forms a
+// review can read (tests/support/golden_record.h):
+//   run.txt    the exit status, stdout and stderr with their line breaks,
+//              and every file the run left, stored, "as set up" (the bytes
+//              the case started with) or, when large, by size and hash;
+//   ports.txt  the port log of a session, runs of equal lines folded;
+//   *.png      the screens of a session, compared by what they show;
+//   DIR/, O/   the files a session left in its directory, the files an
+//              sfxtool command wrote, as they are.
+// A case that differs writes what it made instead to golden-actual/ in the
+// directory the test runs in, in the same form. After a change that is
+// meant to alter the records, remake them with
 //     SFXED_GOLDEN_RECORD=1 build/golden_test
 // and say in the commit what changed and why.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/golden_record.h"
 #include "support/test_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kGolden = std::string(SFXED_SOURCE_DIR) + "/tests/golden";
+const std::string kExpected = kGolden + "/expected";
+// Where a case that differs writes what it made, in the directory the test
+// runs in.
+const std::string kActual = "golden-actual";
 
 bool recording() {
     const char* v = std::getenv("SFXED_GOLDEN_RECORD");
@@ -40,69 +60,13 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-void writeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
-// FNV-1a, 64 bits: enough to tell two outputs apart.
-std::string fingerprint(const std::string& data) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : data) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    char text[40];
-    std::snprintf(text, sizeof text, "%zu %016llx", data.size(), static_cast<unsigned long long>(h));
-    return text;
-}
-
 std::vector<std::string> sortedNames(const std::string& dir) {
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
+    std::error_code error;
+    for (auto it = fs::directory_iterator(dir, error); !error && it != fs::end(it); it.increment(error))
+        names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Every file under dir (one level of subdirectories) with its size and
-// fingerprint.
-std::string manifest(const std::string& dir, const std::string& prefix = "") {
-    std::string out;
-    for (const auto& n : sortedNames(dir)) {
-        std::string path = dir + "/" + n;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            out += manifest(path, prefix + n + "/");
-            continue;
-        }
-        out += "file " + prefix + n + " " + fingerprint(readFile(path)) + "\n";
-    }
-    return out;
-}
-
-// Escapes what a text line cannot hold.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -157,21 +121,27 @@ CommandRun runIn(const std::string& dir, const std::string& command) {
     return r;
 }
 
+// The files a case starts with, by name.
+using Files = std::map<std::string, std::string>;
+
+void writeAll(const ScratchDir& dir, const Files& files) {
+    for (const auto& [name, data] : files) dir.write(name, data);
+}
+
 // The directories the sessions start in.
-void setUp(const std::string& setup, const ScratchDir& dir) {
+Files setUp(const std::string& setup) {
     const std::string banks = kGolden + "/banks/";
     std::string varied = readFile(banks + "VARIED.SFX");
-    if (setup == "empty") return;
-    if (setup == "banks") {
-        dir.write("VARIED.SFX", varied);
-        dir.write("ODD.SFX", readFile(banks + "ODD.SFX"));
-        dir.write("BROKEN.SFX", readFile(banks + "BROKEN.SFX"));
-        dir.write("long name.sfx", varied);
-        dir.write("lower.sfx", readFile(banks + "ODD.SFX"));
-        dir.write("readme.txt", "not a bank\n");
-        return;
-    }
+    if (setup == "empty") return {};
+    if (setup == "banks")
+        return {{"VARIED.SFX", varied},
+                {"ODD.SFX", readFile(banks + "ODD.SFX")},
+                {"BROKEN.SFX", readFile(banks + "BROKEN.SFX")},
+                {"long name.sfx", varied},
+                {"lower.sfx", readFile(banks + "ODD.SFX")},
+                {"readme.txt", "not a bank\n"}};
     if (setup == "many") {
+        Files files;
         for (int i = 0; i < 40; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "F%02d.SFX", i);
@@ -179,11 +149,70 @@ void setUp(const std::string& setup, const ScratchDir& dir) {
             // picked shows.
             std::string bank = varied;
             bank[7] = "0123456789ABCDEF"[i % 16];
-            dir.write(name, bank);
+            files[name] = bank;
         }
-        return;
+        return files;
     }
     ADD_FAILURE() << "unknown setup " << setup;
+    return {};
+}
+
+// Adds every file under dir to the record as prefix + its path, and lists
+// it in *listing: a file the case started with and that is still as it was
+// by " as set up", one kept by its size and hash by those, any other by its
+// name alone (it is in the record).
+void addFiles(const std::string& dir, const std::string& prefix, const Files& setUpFiles, GoldenRecord* record,
+              std::string* listing) {
+    for (const auto& [path, data] : readRecord(dir)) {
+        auto original = setUpFiles.find(path);
+        std::string name = prefix + path;
+        if (original != setUpFiles.end() && original->second == data) {
+            *listing += name + ": as set up\n";
+        } else if (!storedAsItself(path, data)) {
+            *listing += name + ": " + sizeAndHash(data) + "\n";
+        } else {
+            if (record->count(name)) ADD_FAILURE() << name << " is made twice";
+            (*record)[name] = data;
+            *listing += name + "\n";
+        }
+    }
+}
+
+// The run's own text: its exit status, its output and messages, its files.
+std::string runText(const CommandRun& r, const std::string& out, const std::string& err, const std::string& files) {
+    return "status " + std::to_string(r.status) + "\n" + streamSection("stdout", out) + streamSection("stderr", err) +
+           "--- files\n" + files;
+}
+
+// Checks a case's record against tests/golden/expected/FOLDER, or, when
+// recording, makes that folder hold it. A record that differs is written to
+// golden-actual/FOLDER as well, in the same form, for diff -r.
+void compareOrRecord(const std::string& folder, const GoldenRecord& actual) {
+    const std::string expectedFolder = kExpected + "/" + folder;
+    const std::string actualFolder = kActual + "/" + folder;
+    std::error_code ignored;
+    fs::remove_all(actualFolder, ignored);
+    std::string error;
+    if (recording()) {
+        EXPECT_TRUE(writeRecord(expectedFolder, actual, &error)) << error;
+        return;
+    }
+    GoldenRecord expected = readRecord(expectedFolder);
+    ASSERT_FALSE(expected.empty()) << expectedFolder << " is missing: record it with SFXED_GOLDEN_RECORD=1 "
+                                   << "build/golden_test";
+    std::vector<std::string> differences = recordDifferences(expected, actual);
+    if (differences.empty()) return;
+    // A screen that shows what was recorded is written in the recorded
+    // bytes, so that diff -r names only what changed.
+    GoldenRecord shown = actual;
+    for (auto& [name, data] : shown)
+        if (expected.count(name) && pictureDifference(expected[name], data).empty()) data = expected[name];
+    ASSERT_TRUE(writeRecord(actualFolder, shown, &error)) << error;
+    std::string list;
+    for (const auto& d : differences) list += "\n  " + d;
+    ADD_FAILURE() << folder << " is not as recorded:" << list << "\nWhat it made is in "
+                  << fs::absolute(actualFolder).string() << "; compare with\n  diff -r " << expectedFolder << " "
+                  << fs::absolute(actualFolder).string();
 }
 
 struct Session {
@@ -213,11 +242,12 @@ Session readSession(const std::string& path) {
     return s;
 }
 
-// What one session shows: status, messages, the folded port log and every
-// file the run wrote or left in the directory.
-std::string recordSession(const Session& s, std::string* ports) {
+// What one session shows: its status, messages and folded port log, its
+// screenshots and every file it left in its directory (DIR/).
+GoldenRecord recordSession(const Session& s) {
     ScratchDir dir, out;
-    setUp(s.setup, dir);
+    Files setUpFiles = setUp(s.setup);
+    writeAll(dir, setUpFiles);
     std::string command =
         std::string(SFXTOOL_PATH) + " run --dir '" + dir.path() + "' --port-log ports.log" + " --screenshot final.png";
     if (s.script) {
@@ -227,52 +257,16 @@ std::string recordSession(const Session& s, std::string* ports) {
     if (!s.mouse) command += " --no-mouse";
     if (!s.tail.empty()) command += " -- '" + s.tail + "'";
     CommandRun r = runIn(out.path(), command);
-    *ports = foldedPortLog(out.read("ports.log"));
+    GoldenRecord record;
+    record["ports.txt"] = foldedPortLog(out.read("ports.log"));
     std::remove(out.file("ports.log").c_str());
     std::remove(out.file("script.txt").c_str());
-    std::string text = "status " + std::to_string(r.status) + "\n";
-    text += "stdout " + escaped(replaceAll(r.out, dir.path(), "DIR")) + "\n";
-    text += "stderr " + escaped(replaceAll(r.err, dir.path(), "DIR")) + "\n";
-    text += "ports " + fingerprint(*ports) + "\n";
-    text += manifest(out.path());
-    text += "--- directory\n" + manifest(dir.path());
-    return text;
-}
-
-// Compares line by line, naming the first line that differs.
-void expectSameText(const std::string& what, const std::string& expected, const std::string& actual) {
-    if (expected == actual) return;
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        bool he = static_cast<bool>(std::getline(e, le));
-        bool ha = static_cast<bool>(std::getline(a, la));
-        if (!he && !ha) break;
-        if (!he || !ha || le != la) {
-            ADD_FAILURE() << what << ": line " << line << " differs\n  expected: " << (he ? le : "(end)")
-                          << "\n  actual:   " << (ha ? la : "(end)");
-            return;
-        }
-    }
-    ADD_FAILURE() << what << " differs";
-}
-
-void compareOrRecord(const std::string& file, const std::string& actual) {
-    std::string path = kGolden + "/expected/" + file;
-    if (recording()) {
-        mkdir((kGolden + "/expected").c_str(), 0777);
-        writeFile(path, actual);
-        return;
-    }
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0) << path << " is missing: record it with SFXED_GOLDEN_RECORD=1";
-    std::string expected = readFile(path);
-    if (expected != actual) {
-        // What came instead, beside the test program, to compare with diff.
-        mkdir("golden-actual", 0777);
-        writeFile("golden-actual/" + file, actual);
-    }
-    expectSameText(file, expected, actual);
+    std::string files;
+    addFiles(out.path(), "", {}, &record, &files);
+    addFiles(dir.path(), "DIR/", setUpFiles, &record, &files);
+    if (record.count("run.txt")) ADD_FAILURE() << "the session made a file named run.txt";
+    record["run.txt"] = runText(r, replaceAll(r.out, dir.path(), "DIR"), replaceAll(r.err, dir.path(), "DIR"), files);
+    return record;
 }
 
 std::vector<std::string> sessionNames() {
@@ -286,17 +280,15 @@ class GoldenSession : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenSession, ShowsWhatItShowedWhenRecorded) {
     Session s = readSession(kGolden + "/sessions/" + GetParam() + ".txt");
-    std::string ports;
-    std::string text = recordSession(s, &ports);
-    compareOrRecord(GetParam() + ".txt", text);
-    compareOrRecord(GetParam() + ".ports", ports);
+    compareOrRecord("sessions/" + GetParam(), recordSession(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSession, ::testing::ValuesIn(sessionNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // sfxtool on a few banks: B is the directory of the banks, O the output
-// directory, both empty but for what the command line makes there.
+// directory, empty but for copy.SFX and what the command line makes there.
+// Each line keeps its record in a folder named after it.
 const char* const kSfxtoolCommands[] = {
     "regs B/VARIED.SFX",
     "regs B/VARIED.SFX 3",
@@ -321,45 +313,118 @@ const char* const kSfxtoolCommands[] = {
     "sbi export B/VARIED.SFX 4 O/a.sbi",
     "sbi export B/ODD.SFX 8 O/b.sbi --name 'top values'",
     "sbi import O/a.sbi O/copy.SFX 9",
+    "export B/VARIED.SFX O/a.wopl",
+    "export B/ODD.SFX O/b.ibk",
+    "export B/VARIED.SFX O/c.op2",
+    "export B/VARIED.SFX O/d.sbi",
+    "list B/VARIED.SFX",
+    "import B/VARIED.SFX O/copy.SFX 3",
     "header B/VARIED.SFX O/a.h",
     "header B/ODD.SFX O/b.h --name odd_bank",
     "header B/VARIED.SFX O/c.h --name 9lives",
     "nosuch",
 };
 
-TEST(GoldenSfxtool, EveryCommandGivesWhatItGaveWhenRecorded) {
-    std::string all;
-    for (const char* line : kSfxtoolCommands) {
-        ScratchDir b, o;
-        std::string banks = kGolden + "/banks/";
-        for (const char* name : {"VARIED.SFX", "ODD.SFX", "BROKEN.SFX"}) b.write(name, readFile(banks + name));
-        o.write("copy.SFX", readFile(banks + "VARIED.SFX"));
-        // The words that start with B/ or O/ name files in those directories.
-        std::string args;
-        std::istringstream words(line);
-        for (std::string w; words >> w;) {
-            if (w.rfind("B/", 0) == 0)
-                w = b.path() + w.substr(1);
-            else if (w.rfind("O/", 0) == 0)
-                w = o.path() + w.substr(1);
-            args += (args.empty() ? "" : " ") + w;
-        }
-        CommandRun r = runIn(o.path(), std::string(SFXTOOL_PATH) + " " + args);
-        auto clean = [&](const std::string& text) {
-            // The program's own path shows in its usage; the clone may lie anywhere.
-            std::string t = replaceAll(text, SFXTOOL_PATH, "sfxtool");
-            return escaped(replaceAll(replaceAll(t, b.path(), "B"), o.path(), "O"));
-        };
-        all += "=== sfxtool " + std::string(line) + "\n";
-        all += "status " + std::to_string(r.status) + "\n";
-        all += "stdout " + clean(r.out) + "\n";
-        all += "stderr " + clean(r.err) + "\n";
-        all += manifest(o.path());
-        // Text outputs in full, so that a change shows where it is.
-        for (const char* text : {"a.h", "b.h", "c.h"})
-            if (o.exists(text)) all += "--- " + std::string(text) + "\n" + o.read(text);
+// The folder of a command line's record: its words joined by "_", "/"
+// written "-" and every other character that a file name had better not
+// hold dropped ("sbi_export_B-ODD.SFX_8_O-b.sbi_--name_top_values"); a long
+// line is cut and told apart by its hash.
+std::string caseFolder(const std::string& line) {
+    std::string name;
+    for (unsigned char c : line) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '+' || c == '=' || c == ',')
+            name += static_cast<char>(c);
+        else if (c == '/')
+            name += '-';
+        else if (c == ' ' && !name.empty() && name.back() != '_')
+            name += '_';
     }
-    compareOrRecord("sfxtool.txt", all);
+    while (!name.empty() && (name.back() == '_' || name.back() == '-')) name.pop_back();
+    while (!name.empty() && (name.front() == '.' || name.front() == '-')) name.erase(0, 1);
+    if (name.empty()) name = "no_arguments";
+    constexpr size_t kLongest = 100;
+    if (name.size() > kLongest) {
+        std::string hash = sizeAndHash(line);
+        name = name.substr(0, kLongest - 17) + "_" + hash.substr(hash.size() - 16);
+    }
+    return name;
+}
+
+// A GoogleTest name for a command line's case: its folder, letters, digits
+// and "_" only.
+std::string caseTestName(const std::string& line) {
+    std::string name = caseFolder(line);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+class GoldenSfxtool : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenSfxtool, GivesWhatItGaveWhenRecorded) {
+    const std::string line = GetParam();
+    ScratchDir b, o;
+    std::string banks = kGolden + "/banks/";
+    for (const char* name : {"VARIED.SFX", "ODD.SFX", "BROKEN.SFX"}) b.write(name, readFile(banks + name));
+    const Files setUpFiles = {{"copy.SFX", readFile(banks + "VARIED.SFX")}};
+    writeAll(o, setUpFiles);
+    // The words that start with B/ or O/ name files in those directories.
+    std::string args;
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+        if (w.rfind("B/", 0) == 0)
+            w = b.path() + w.substr(1);
+        else if (w.rfind("O/", 0) == 0)
+            w = o.path() + w.substr(1);
+        args += (args.empty() ? "" : " ") + w;
+    }
+    CommandRun r = runIn(o.path(), std::string(SFXTOOL_PATH) + " " + args);
+    auto clean = [&](const std::string& text) {
+        // The program's own path shows in its usage; the clone may lie anywhere.
+        std::string t = replaceAll(text, SFXTOOL_PATH, "sfxtool");
+        return replaceAll(replaceAll(t, b.path(), "B"), o.path(), "O");
+    };
+    GoldenRecord record;
+    std::string files;
+    addFiles(o.path(), "O/", setUpFiles, &record, &files);
+    record["run.txt"] = "$ sfxtool " + line + "\n" + runText(r, clean(r.out), clean(r.err), files);
+    compareOrRecord("sfxtool/" + caseFolder(line), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, GoldenSfxtool, ::testing::ValuesIn(kSfxtoolCommands),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return caseTestName(info.param); });
+
+TEST(GoldenSfxtool, EveryCommandLineHasAFolderOfItsOwn) {
+    std::map<std::string, std::string> lines;
+    for (const char* line : kSfxtoolCommands) {
+        auto [it, added] = lines.emplace(caseFolder(line), line);
+        EXPECT_TRUE(added) << "\"" << line << "\" and \"" << it->second << "\" would share the folder " << it->first;
+    }
+}
+
+// The folders of tests/golden/expected are those of the cases there are:
+// a session or a command line taken away leaves no record behind (one made
+// again takes it away), and a record in another form is not overlooked.
+TEST(GoldenRecords, BelongToTheCasesThereAre) {
+    std::map<std::string, std::set<std::string>> cases;
+    for (const auto& name : sessionNames()) cases["sessions"].insert(name);
+    for (const char* line : kSfxtoolCommands) cases["sfxtool"].insert(caseFolder(line));
+    std::vector<std::string> strays;
+    for (const auto& top : sortedNames(kExpected)) {
+        if (cases.count(top) == 0 || !fs::is_directory(kExpected + "/" + top)) {
+            strays.push_back(top);
+            continue;
+        }
+        for (const auto& name : sortedNames(kExpected + "/" + top))
+            if (cases[top].count(name) == 0) strays.push_back(top + "/" + name);
+    }
+    if (recording()) {
+        for (const auto& stray : strays) fs::remove_all(kExpected + "/" + stray);
+        return;
+    }
+    std::string list;
+    for (const auto& stray : strays) list += "\n  " + kExpected + "/" + stray;
+    EXPECT_TRUE(strays.empty()) << "records of no case (SFXED_GOLDEN_RECORD=1 build/golden_test removes them):" << list;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "hosts/headless/headless.h"
 #include "hosts/common/button_presses.h"
 #include "machine/port_bus.h"
+#include "opl/recording_sink.h"
 #include "sound/chip.h"
 #include "support/test_support.h"
 
@@ -44,8 +45,8 @@ TEST(PcPorts, EachPortGoesToItsDeviceAndTheRestFloat) {
 
 TEST(PcPorts, TheOplLatchesTheRegisterAndLogsEachWriteWithItsTime) {
     Machine m;
-    std::vector<OplWrite> sunk;
-    m.opl.sink = [&](OplWrite w) { sunk.push_back(w); };
+    RecordingSink sunk;
+    m.opl.sink = &sunk;
     m.portWrite(kOplDataPort, 0x11);  // before any select: register 0
     m.portWrite(kOplAddressPort, 0xB0);
     m.portRead(kOplAddressPort);
@@ -55,7 +56,7 @@ TEST(PcPorts, TheOplLatchesTheRegisterAndLogsEachWriteWithItsTime) {
     m.portWrite(kOplAddressPort, 0x40);
     m.portWrite(kOplDataPort, 0x3F);
     const std::vector<OplWrite> expected = {{0x00, 0x11}, {0xB0, 0x20}, {0xB0, 0x31}, {0x40, 0x3F}};
-    EXPECT_EQ(sunk, expected);
+    EXPECT_EQ(sunk.writes, expected);
     EXPECT_EQ(m.opl.writes(), expected);
     const int64_t noon = 12LL * 3600 * 1000;
     EXPECT_EQ(m.opl.log[2], (TimedOplWrite{noon, {0xB0, 0x31}}));

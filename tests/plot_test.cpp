@@ -12,6 +12,7 @@
 
 #include "opl/opl_emulator.h"
 #include "bank/bank.h"
+#include "support/file_readers.h"
 #include "support/test_support.h"
 #include "tools/sfxtool/picture/plot.h"
 

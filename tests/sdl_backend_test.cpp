@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
+#include "app/run_editor.h"
+#include "hosts/headless/headless.h"
 #include "hosts/sdl/sdl_backend.h"
+#include "opl/recording_sink.h"
+#include "support/test_support.h"
 
 // The desktop machine on SDL's dummy display, with the desktop's events put
 // into SDL's queue by hand.
@@ -339,4 +344,37 @@ TEST_F(DesktopMachine, ThePictureIsScaledIntoTheWindowInsideABlackBorder) {
         {1390, 979, black}, {1389, 980, black}, {700, 500, blue},
     };
     for (const Case& c : cases) EXPECT_EQ(windowPixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+// Where the OPL2's writes go is one choice of SFXED_OPL for the desktop as
+// for every program: with record:FILE the desktop machine sends the
+// editor's writes to a recording sink instead of the emulated chip, and
+// they are exactly the writes the headless machine logs for the same
+// start-up.
+TEST(DesktopSink, SfxedOplRecordSendsTheWritesToARecordingSink) {
+    ScratchDir dir;
+    HeadlessBackend headless;
+    runEditorHeadless(headless, dir.path());
+
+    const std::string file = dir.file("writes.txt");
+    ASSERT_EQ(setenv("SFXED_OPL", ("record:" + file).c_str(), 1), 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        SdlBackend machine;
+        unsetenv("SFXED_OPL");
+        std::string error;
+        ASSERT_TRUE(machine.openWindow(&error)) << error;
+        // The start-up, then the window is closed at the first read.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_EQ(runEditorOn(machine, dir.path(), ""), 0);
+        machine.finish();
+        EXPECT_FALSE(machine.sound()->deviceOpen());  // no emulated chip on the audio device
+    }
+    SDL_Quit();
+    EXPECT_EQ(dir.read("writes.txt"), writesAsText(headless.opl.writes()));
+    EXPECT_EQ(headless.opl.writes().size(), 15u);
 }

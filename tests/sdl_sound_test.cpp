@@ -311,10 +311,12 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
     };
     for (const Case& c : cases) {
         std::string warning;
-        EXPECT_EQ(oplEmulatorChoice(c.value, &warning), c.chosen) << (c.value ? c.value : "(unset)");
+        OplSinkChoice choice = desktopOplChoice(c.value, &warning);
+        EXPECT_TRUE(choice.emulated);
+        EXPECT_EQ(choice.emulator, c.chosen) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(!warning.empty(), c.warned) << warning;
     }
     std::string warning;
-    oplEmulatorChoice("Opl3", &warning);
+    desktopOplChoice("Opl3", &warning);
     EXPECT_EQ(warning, "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody); using nuked");
 }

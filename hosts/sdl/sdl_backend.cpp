@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -24,10 +25,22 @@ int16_t buttonBit(uint8_t sdlButton) {
 // starts keeps memory until the process ends, by design.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
-SdlBackend::SdlBackend() : desktopSound(std::make_unique<DesktopSound>()) {
-    DesktopSound* sound = desktopSound.get();
-    opl.sink = [sound](OplWrite w) { sound->writeRegister(w); };
-    mixer.onChange = [this, sound] { sound->setGains(mixer.model().fmGain(0), mixer.model().fmGain(1)); };
+SdlBackend::SdlBackend() {
+    // Where the OPL2's writes go: the emulated chip on the audio device,
+    // unless SFXED_OPL names a sink of another kind.
+    OplSinkChoice choice = desktopOplChoice(std::getenv("SFXED_OPL"), &soundWarning);
+    if (!choice.emulated) {
+        std::string error;
+        otherSink = makeOplSink(choice, &error);
+        if (!otherSink) {
+            soundWarning = "sfxed: SFXED_OPL: " + error + "; using nuked";
+            choice = OplSinkChoice{};
+        }
+    }
+    desktopSound = std::make_unique<DesktopSound>(choice.emulator);
+    OplSink* sink = otherSink ? otherSink.get() : static_cast<OplSink*>(desktopSound.get());
+    opl.sink = sink;
+    mixer.onChange = [this, sink] { sink->setGains(mixer.model().fmGain(0), mixer.model().fmGain(1)); };
     mixer.onChange();
 }
 
@@ -68,7 +81,9 @@ bool SdlBackend::openWindow(std::string* error) {
 
 void SdlBackend::openSound(std::vector<std::string>* warnings) {
     soundOpened = true;
-    desktopSound->open(warnings);
+    if (!soundWarning.empty()) warnings->push_back(soundWarning);
+    // A sink of another kind plays the writes: the audio device stays shut.
+    if (!otherSink) desktopSound->open(warnings);
 }
 
 void SdlBackend::openSoundAfterFirstFrame() {
@@ -82,7 +97,7 @@ void SdlBackend::openSoundAfterFirstFrame() {
 
 void SdlBackend::finish() {
     if (window) SDL_HideWindow(window);
-    desktopSound->finish();
+    opl.sink->finish();
 }
 
 // ------------------------------------------------------------------ clock

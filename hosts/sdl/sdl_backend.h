@@ -84,6 +84,10 @@ private:
     SDL_Surface* scaled = nullptr;
     uint32_t colours[16] = {};  // the palette in the pixel format scaled into
     std::unique_ptr<DesktopSound> desktopSound;
+    // The sink SFXED_OPL names when it is no emulator, and what there is to
+    // say about the choice.
+    std::unique_ptr<OplSink> otherSink;
+    std::string soundWarning;
 
     // What the window shows now, at scale 1.
     ShownPicture shown;

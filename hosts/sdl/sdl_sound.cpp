@@ -33,23 +33,20 @@ int64_t steadyNs() {
 }
 }  // namespace
 
-std::string oplEmulatorChoice(const char* value, std::string* warning) {
-    if (value == nullptr || *value == '\0') return "nuked";
-    std::string name = value;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "nuked" || lower == "mame" || lower == "woody") return lower;
-    *warning = "sfxed: unknown OPL emulator \"" + name + "\" in SFXED_OPL (nuked, mame or woody); using nuked";
-    return "nuked";
+OplSinkChoice desktopOplChoice(const char* value, std::string* warning) {
+    OplSinkChoice choice;
+    std::string error;
+    if (value != nullptr && !parseOplSinkChoice(value, &choice, &error))
+        *warning = "sfxed: unknown OPL emulator \"" + std::string(value) +
+                   "\" in SFXED_OPL (nuked, mame or woody); using nuked";
+    return choice;
 }
+
+std::string DesktopSound::describe() const { return "the emulated chip (" + emulatorName + ")"; }
 
 void DesktopSound::open(std::vector<std::string>* warnings) {
     if (state != State::unopened) return;
     state = State::mute;
-    std::string warning;
-    std::string emulator = oplEmulatorChoice(std::getenv("SFXED_OPL"), &warning);
-    if (!warning.empty()) warnings->push_back(warning);
     std::string error;
     framesWanted = kBufferFrames;
     {
@@ -64,7 +61,7 @@ void DesktopSound::open(std::vector<std::string>* warnings) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    chip = std::make_unique<OplRenderer>(createOplEmulator(emulator, obtained.freq), obtained.freq);
+    chip = std::make_unique<OplRenderer>(createOplEmulator(emulatorName, obtained.freq), obtained.freq);
     chip->setGains(gainLeft, gainRight);
     for (const auto& w : early) chip->writeRegister(w.reg, w.value);
     early.clear();

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "opl/opl_renderer.h"
+#include "opl/opl_sink.h"
+#include "opl/opl_sinks.h"
 #include "opl/opl_write.h"
 
 // The emulated chip on the audio device. The device is opened when the
@@ -28,26 +30,28 @@
 // (PulseAudio) keeps its device open; since its audio thread then wakes for
 // every buffer while the editor waits, it is opened once more, with buffers
 // twice as long, the first time the chip rests.
-class DesktopSound {
+class DesktopSound : public OplSink {
 public:
-    // Nothing opened yet: the writes wait for open().
-    DesktopSound() = default;
+    // Nothing opened yet: the writes wait for open(). The emulator is one
+    // of createOplEmulator's names.
+    explicit DesktopSound(std::string emulator = "nuked") : emulatorName(std::move(emulator)) {}
     // Opens at once (benchmarks).
     explicit DesktopSound(std::vector<std::string>* warnings) { open(warnings); }
-    ~DesktopSound();
+    ~DesktopSound() override;
     DesktopSound(const DesktopSound&) = delete;
     DesktopSound& operator=(const DesktopSound&) = delete;
 
-    // Opens the audio device and the emulator named by SFXED_OPL, and plays
-    // the writes made so far. Without a device the writes go nowhere and
-    // nothing is heard; *warnings then says why (one line), as it does for
-    // an unknown emulator name.
+    // Opens the audio device and the emulator, and plays the writes made so
+    // far. Without a device the writes go nowhere and nothing is heard;
+    // *warnings then says why (one line).
     void open(std::vector<std::string>* warnings);
 
     // The program's thread: a register write of the OPL2, the mixer's FM
     // volumes (factors on the left and right output).
     void writeRegister(OplWrite w);
-    void setGains(float left, float right);
+    void write(OplWrite w) override { writeRegister(w); }
+    void setGains(float left, float right) override;
+    std::string describe() const override;
 
     // The program's thread, while it waits: lets the device go if the chip
     // rests and the output is silent.
@@ -55,7 +59,7 @@ public:
     // Before the program ends: lets the writes made so far be played, and
     // a level the chip froze at (Quit's silencing writes) decay, at most
     // half a second, so that the sound ends in silence and not in a step.
-    void finish();
+    void finish() override;
 
     // Hands every buffer's mono chip output to the observer on the audio
     // thread (benchmarks).
@@ -100,8 +104,10 @@ private:
     // Before open(): the writes and the gains, in their order.
     std::vector<OplWrite> early;
     float gainLeft = 1.0f, gainRight = 1.0f;
+    std::string emulatorName = "nuked";
 };
 
-// The emulator SFXED_OPL names, in any case: "nuked" (the default), "mame"
-// or "woody". An unknown name gives nuked and a warning.
-std::string oplEmulatorChoice(const char* environmentValue, std::string* warning);
+// Where SFXED_OPL sends the OPL2's writes (opl/opl_sinks.h): an emulator
+// named in any case ("nuked", the default, "mame" or "woody"), or a sink of
+// another kind. A text that names nothing gives nuked and a warning.
+OplSinkChoice desktopOplChoice(const char* environmentValue, std::string* warning);

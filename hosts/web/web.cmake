@@ -73,10 +73,32 @@ target_link_options(sfxed PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createSfxed -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['sfxHostWait','sfxHostKeepDrive']" -sASYNCIFY_STACK_SIZE=65536
-  "-sEXPORTED_FUNCTIONS=['_main','_sfxBankText','_sfxBankName']"
+  "-sEXPORTED_FUNCTIONS=['_main','_sfxBankText','_sfxBankName','_sfxEffectTable','_sfxCurrentEffect']"
   "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','UTF8ToString','addRunDependency','removeRunDependency']"
   -lidbfs.js --js-library ${WEB_HOST_LIBRARY})
 set_property(TARGET sfxed APPEND PROPERTY LINK_DEPENDS ${WEB_HOST_LIBRARY})
+
+# ------------------------------------------------------------- the tools
+# The bank library, the DOS name rules and sfxtool's sound design, renders
+# and exports, for the page's worker (tools/sfxtool/web/page_tools.cpp).
+set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
+file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
+file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
+add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
+  opl/opl_emulator.cpp opl/envelope.cpp opl/voice.cpp
+  ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
+  ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
+  ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp
+  ${SFXTOOL}/export/dro_vgm.cpp ${SFXTOOL}/export/header.cpp
+  ${WEB_INSTRUMENT_SOURCES} ${SFXTOOL}/render/wav_file.cpp
+  ${SFXTOOL}/picture/plot_numbers.cpp)
+set_target_properties(sfxtools PROPERTIES SUFFIX ".js")
+target_include_directories(sfxtools PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(sfxtools PRIVATE adplug_emulators)
+target_link_options(sfxtools PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createSfxtools -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']")
 
 # --------------------------------------------------------- the page's files
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/page/*)

@@ -9,6 +9,7 @@
 #include <exception>
 #include <sys/stat.h>
 
+#include "bank/effect_record.h"
 #include "dos/dos_drive.h"
 
 #include "hosts/common/shown_picture.h"
@@ -17,6 +18,11 @@ namespace {
 
 // The pacing is the desktop's (hosts/common/host_pacing.h): where the desktop
 // waits or sleeps, the page gives the browser its turn.
+
+// Once nothing has happened for a while, a wait for input lasts until the
+// page's next event (which ends it at once) or this long: an idle page then
+// wakes the program a few times a minute, not ten times a second.
+constexpr int kWebIdleWaitMs = 10000;
 
 // The canvas takes R, G, B, A bytes: as a little-endian word, 0xAABBGGRR.
 void paletteRgba(uint32_t colours[16]) {
@@ -30,10 +36,7 @@ void paletteRgba(uint32_t colours[16]) {
 
 WebBackend::WebBackend() {
     paletteRgba(colours);
-    opl.sink = [this](OplWrite w) {
-        chipWrites.push_back(w.reg);
-        chipWrites.push_back(w.value);
-    };
+    opl.sink = &worklet;
     mixer.onChange = [this] {
         // The writes so far are heard at the volume they were made at.
         flushChipWrites();
@@ -50,9 +53,9 @@ void WebBackend::placePointer(int x, int y) {
 }
 
 void WebBackend::flushChipWrites() {
-    if (chipWrites.empty()) return;
-    sfxHostChipWrites(chipWrites.data(), static_cast<int32_t>(chipWrites.size() / 2));
-    chipWrites.clear();
+    if (worklet.pending.empty()) return;
+    sfxHostChipWrites(worklet.pending.data(), static_cast<int32_t>(worklet.pending.size() / 2));
+    worklet.pending.clear();
 }
 
 // -------------------------------------------------------------------- DOS
@@ -124,7 +127,9 @@ bool WebBackend::takeEvents() {
 }
 
 bool WebBackend::waitForEvent() {
-    int timeout = idleWaitMs(nowMs(), lastEventMs, lastRefreshMs, programActive() || pointerMoved);
+    const bool pictureHeldBack = programActive() || pointerMoved;
+    int timeout = idleWaitMs(nowMs(), lastEventMs, lastRefreshMs, pictureHeldBack);
+    if (timeout == kLongIdleWaitMs && !pictureHeldBack) timeout = kWebIdleWaitMs;
     flushChipWrites();
     sfxHostWait(timeout, true);
     WebEvent event;
@@ -214,6 +219,10 @@ void WebBackend::useDirectory(const std::string& hostDirectory) {
     // A save is done once the drive is in the browser's storage.
     drive().onFileReplaced([] { return sfxHostKeepDrive(); });
 }
+
+static_assert(sizeof(EffectRecord) == kFieldCount * sizeof(int16_t), "the page reads records as int16_t fields");
+
+bool WebBackend::offeredBank(EffectRecord* table) { return sfxHostOfferedBank(reinterpret_cast<int16_t*>(table)); }
 
 int runOnWeb(WebBackend& machine, const std::function<int()>& program) {
     // Emscripten starts with a umask of 0777, under which every saved bank

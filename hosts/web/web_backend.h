@@ -31,6 +31,8 @@ public:
     // The drive is the browser's storage: a save is done once the drive is
     // copied there.
     void useDirectory(const std::string& hostDirectory) override;
+    // The page's undo and sound tools hand the editor a bank.
+    bool offeredBank(EffectRecord* table) override;
 
 private:
     // PcMachine's host side.
@@ -74,7 +76,16 @@ private:
     bool programActive() const { return activity() != activitySeen; }
     uint64_t activitySeen = ~uint64_t{0};
 
-    std::vector<uint8_t> chipWrites;  // (register, value) pairs
+    // The chip plays in the page's audio worklet: the writes wait here,
+    // as (register, value) pairs, until they are handed on.
+    struct WorkletChip : OplSink {
+        std::vector<uint8_t> pending;
+        void write(OplWrite w) override {
+            pending.push_back(w.reg);
+            pending.push_back(w.value);
+        }
+        std::string describe() const override { return "the emulated chip of the page"; }
+    } worklet;
     std::chrono::steady_clock::time_point lastTimeRead{};
 };
 

@@ -42,6 +42,9 @@ void sfxHostConsoleLine(const char* text);
 void sfxHostBankName(const char* name);
 // The program has ended with the status.
 void sfxHostEnded(int32_t status);
+// A bank the page hands the editor (its undo and sound tools): true and the
+// 26 records, each 23 int16_t fields in their order, when one is waiting.
+bool sfxHostOfferedBank(int16_t* records);
 }
 
 // The layout web_host.js fills.

@@ -50,4 +50,11 @@ mergeInto(LibraryManager.library, {
   sfxHostEnded: function (status) {
     Module.sfxPage.ended(status);
   },
+
+  sfxHostOfferedBank: function (records) {
+    var offered = Module.sfxPage.takeOfferedBank();
+    if (!offered) return 0;
+    HEAP16.set(offered, records >> 1);
+    return 1;
+  },
 });

@@ -93,7 +93,7 @@ while IFS=: read -r file line header; do
     fi
 done < <(includes app/main)
 
-check bank '^(bank/|opl/opl_write\.h$)' no
+check bank '^(bank/|opl/(opl_write|chip_facts|voice|envelope)\.h$)' no
 check instruments '^(instruments/|bank/|opl/opl_write\.h$)' no
 check opl '^opl/' yes
 check machine '^(machine|dos|opl|bank)/' no
@@ -108,6 +108,26 @@ check player '^player/' yes
 while IFS= read -r hit; do
     breach "${hit%%:*}:$(cut -d: -f2 <<<"$hit")" "tools/ names the editor's EffectTable"
 done < <(grep -rnw --include='*.cpp' --include='*.h' EffectTable tools 2>/dev/null)
+
+# A test program links the libraries of what it includes, and nothing
+# more: the ones with outside libraries behind them (SDL, PLplot, FFTW)
+# only when the test includes from their folders.
+if [ -f "$build/build.ninja" ]; then
+    for src in tests/*_test.cpp; do
+        name=$(basename "$src" .cpp)
+        deps=$(grep -m1 "^build cmake_object_order_depends_target_$name:" "$build/build.ninja")
+        [ -n "$deps" ] || continue
+        for pair in "sfxsdl:hosts/sdl/|tools/sfxtool/listen/" "sfxtool_picture:tools/sfxtool/picture/" \
+            "sfxtool_design:tools/sfxtool/(design|picture)/"; do
+            target=${pair%%:*}
+            folders=${pair#*:}
+            if grep -q "cmake_object_order_depends_target_$target\b" <<<"$deps" &&
+                ! grep -qE "^#include \"($folders)" "$src"; then
+                breach "$src" "links $target, whose folder it does not include from"
+            fi
+        done
+    done
+fi
 
 if [ -x "$build/sfxed" ] && command -v readelf >/dev/null; then
     for library in libpng libsndfile; do

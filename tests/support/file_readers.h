@@ -20,4 +20,20 @@ bool readPngRgb(const std::string& path, RgbPicture* picture, std::string* error
 // are all palette colours) back into colour indices.
 bool readScreenshotPng(const std::string& path, uint8_t* pixels, std::string* error);
 
+// A PNG as what it shows, the same for every encoding of one picture: its
+// size, and for an indexed picture its palette (RGBA, 255 where the file
+// gives no alpha) and one colour index per pixel, for any other 8-bit RGBA
+// per pixel.
+struct DecodedPng {
+    int width = 0, height = 0;
+    bool indexed = false;
+    std::vector<uint8_t> palette;
+    std::vector<uint8_t> pixels;
+};
+bool decodePng(const std::string& bytes, DecodedPng* picture, std::string* error);
+// An indexed picture encoded otherwise than the program does (bitDepth 4 or
+// 8, zlib's level 0 to 9, every row filter tried), for the tests that two
+// encodings of one picture decode the same.
+std::string encodeIndexedPng(const DecodedPng& picture, int bitDepth, int compressionLevel);
+
 // Sound files into samples: readAudioFile of host/audio_file.h.

@@ -10,7 +10,6 @@
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
 #include "opl/opl_write.h"
-#include "support/file_readers.h"
 
 // A fresh empty directory, removed with everything in it when the object goes.
 class ScratchDir {

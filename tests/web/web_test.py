@@ -144,9 +144,13 @@ class Page:
         if before is None:
             before = self.state()['inputWaits']
 
+        # Idle: nothing queued, and the program waits for input again (an
+        # idle page's waits are long, so their count alone says little).
         def idle():
             s = self.state()
-            return (not s['running']) or (s['queued'] == 0 and s['inputWaits'] >= before + 3)
+            # (A page of before waitingForInput: three waits more.)
+            waiting = s.get('waitingForInput', s['inputWaits'] >= before + 3)
+            return (not s['running']) or (s['queued'] == 0 and waiting and s['inputWaits'] >= before + 1)
         self.b.wait_for(idle, 'the editor to take the input')
         time.sleep(0.05)
 
@@ -271,10 +275,11 @@ class WebPage(unittest.TestCase):
         self.assertEqual(p.drive(), want_files)
 
     def test_play_fx_gives_the_default_tone(self):
-        for emulator in ('nuked', 'mame', 'woody'):
+        # The name in any case, as SFXED_OPL takes it.
+        for emulator in ('nuked', 'MAME', 'Woody'):
             with self.subTest(emulator=emulator):
                 p = self.page(query='?opl=' + emulator)
-                self.assertEqual(p.state()['emulator'], emulator)
+                self.assertEqual(p.state()['emulator'], emulator.lower())
                 p.start()
                 time.sleep(1.2)  # the start-up's sound dies away
                 p.pointer(110, 155, MouseButton.LEFT)  # Play Fx
@@ -420,7 +425,8 @@ class WebPage(unittest.TestCase):
         p.b.js('window.asked = 0; window.confirm = () => { window.asked++; return true; };')
         for what in ('cut data', 'data inflating to megabytes'):
             with self.subTest('into the running editor: ' + what):
-                p.b.js('location.hash = arguments[0];', bad[what])
+                # (The message of the case before is cleared first.)
+                p.b.js('document.getElementById("message").textContent = ""; location.hash = arguments[0];', bad[what])
                 p.b.wait_for(lambda: 'This share link is damaged' in p.state()['message'], 'the message')
                 self.assertTrue(p.state()['running'])
                 self.assertEqual(p.b.js('return window.asked'), 0)
@@ -470,13 +476,14 @@ class WebPage(unittest.TestCase):
         varied = self.bank('VARIED.SFX')
         p = self.page()
         drive = {}
-        for name, taken in [('b' * 251 + '.sfx', True), ('\u00e9' * 125 + '.sfx', True),
-                            ('\u00e9' * 126 + '.sfx', False), ('\U0001f3b5' * 64 + '.sfx', False), ('', False)]:
+        # Each name that is taken is named with the DOS alias Open lists.
+        for name, taken in [('b' * 251 + '.sfx', 'BBBBBB~1.SFX'), ('\u00e9' * 125 + '.sfx', '______~1.SFX'),
+                            ('\u00e9' * 126 + '.sfx', None), ('\U0001f3b5' * 64 + '.sfx', None), ('', None)]:
             with self.subTest(name=name[:8], bytes=len(name.encode())):
                 p.upload(name, varied)
                 if taken:
                     drive[name] = varied
-                    self.assertEqual(p.state()['message'], name + ' is in the drive: Open lists it.')
+                    self.assertEqual(p.state()['message'], name + ' (as ' + taken + ') is in the drive: Open lists it.')
                 else:
                     self.assertEqual(p.state()['message'],
                                      name + ' is not put into the drive: the name is empty or too long.')
@@ -569,6 +576,320 @@ class WebPage(unittest.TestCase):
         p.b.wait_for(lambda: p.state()['loaded'], 'the next instance')
         p.start()
         self.assertEqual(p.canvas_matches_png(headless_run(self.dir)), '')
+
+    # ------------------------------------------------ nothing lost, undo
+
+    def edit_script(self, *lines):
+        script = os.path.join(self.dir, 'edit.txt')
+        with open(script, 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        return script
+
+    def saved_by_headless(self, *clicks):
+        """The bank sfxtool run leaves after the clicks and a Save As."""
+        folder = tempfile.mkdtemp(prefix='sfxed-saved-')
+        try:
+            headless_run(folder, self.edit_script(*(list(clicks) + ['click 120 5', 'type edited', 'key Enter'])))
+            with open(os.path.join(folder, 'EDITED.SFX'), 'rb') as f:
+                return f.read()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def bank_text(self, p):
+        return p.b.js('return window.sfxedPage.bankText()').encode()
+
+    def asks_before_leaving(self, p):
+        """Whether the page would ask before it is left: its beforeunload
+        handler (chromedriver answers the browser's prompt itself)."""
+        return p.b.js("const e = new Event('beforeunload', {cancelable: true}); window.dispatchEvent(e);"
+                      "return e.defaultPrevented;")
+
+    def test_an_edit_then_a_reload_meets_the_prompt(self):
+        p = self.page()
+        p.start()
+        self.assertFalse(self.asks_before_leaving(p))
+        p.pointer(420, 270, MouseButton.LEFT)  # Modulator Attack up
+        self.assertTrue(self.asks_before_leaving(p))
+        # Saved, the bank leaves without a word; edited again, it asks.
+        p.pointer(120, 5, MouseButton.LEFT)
+        p.keys(*'kept')
+        p.keys(Keys.ENTER)
+        self.assertFalse(self.asks_before_leaving(p))
+        p.pointer(420, 270, MouseButton.LEFT)
+        self.assertTrue(self.asks_before_leaving(p))
+        # Ended by Esc, the edit is still there to lose.
+        p.keys(Keys.ESCAPE)
+        p.b.wait_for(lambda: not p.state()['running'], 'the end')
+        self.assertTrue(self.asks_before_leaving(p))
+
+    def test_after_esc_download_gives_the_edited_bank_and_a_restart_offers_it(self):
+        want = self.saved_by_headless('click 420 270', 'click 420 270')
+        p = self.page()
+        p.start()
+        p.pointer(420, 270, MouseButton.LEFT)
+        p.pointer(420, 270, MouseButton.LEFT)
+        p.keys(Keys.ESCAPE)
+        p.b.wait_for(lambda: not p.state()['running'], 'the end')
+        self.assertIn('not saved', p.state()['overlay'])
+        p.b.js('window.blobs = []; const make = URL.createObjectURL;'
+               'URL.createObjectURL = b => { window.blobs.push(b); return make(b); };')
+        p.b.driver.find_element('id', 'download').click()
+        got = p.b.js_async('window.blobs[0].arrayBuffer().then(b => Array.from(new Uint8Array(b)))')
+        self.assertEqual(bytes(got), want)
+        self.assertEqual(p.drive(), {})
+        # Started again on it: the editor holds the edited bank, unsaved.
+        p.b.wait_for(lambda: p.state()['loaded'], 'the next instance')
+        p.start()
+        p.b.wait_for(lambda: not p.state()['offered'], 'the bank taken')
+        p.settle()
+        self.assertEqual(self.bank_text(p), want)
+        self.assertTrue(p.state()['unsaved'])
+        p.pointer(*CORNER)
+        self.assertEqual(p.canvas_matches_png(headless_run(self.dir, self.edit_script(
+            'click 420 270', 'click 420 270', 'move 639 479'))), '')
+
+    def test_undo_and_redo_step_through_the_bank_and_leave_the_drive(self):
+        once = self.saved_by_headless('click 420 270')
+        twice = self.saved_by_headless('click 420 270', 'click 420 270')
+        p = self.page()
+        p.start()
+        start = self.bank_text(p)
+        p.pointer(420, 270, MouseButton.LEFT)
+        p.pointer(420, 270, MouseButton.LEFT)
+        for how, want in [('ctrl+z', once), ('button undo', start), ('ctrl+y', once), ('button redo', twice),
+                          ('ctrl+z', once)]:
+            with self.subTest(how):
+                if how.startswith('ctrl'):
+                    ActionChains(p.b.driver).key_down(Keys.CONTROL).send_keys(how[-1]).key_up(Keys.CONTROL).perform()
+                else:
+                    p.b.driver.find_element('id', how.split()[1]).click()
+                    p.b.js('document.getElementById("screen").focus()')
+                p.b.wait_for(lambda: self.bank_text(p) == want, 'the bank of ' + how)
+        self.assertEqual(p.drive(), {})
+        p.pointer(*CORNER)
+        self.assertEqual(p.canvas_matches_png(headless_run(self.dir, self.edit_script(
+            'click 420 270', 'move 639 479'))), '')
+        # An edit after an undo ends the redo.
+        p.pointer(530, 270, MouseButton.LEFT)
+        self.assertEqual(p.state()['redoSteps'], 0)
+
+    # ------------------------------------------------------- the drive
+
+    def drive_rows(self, p):
+        return [r.get_attribute('data-name') for r in p.b.driver.find_elements('css selector', '#drive-list tbody tr')]
+
+    def test_the_drive_list_deletes_and_renames(self):
+        varied = self.bank('VARIED.SFX')
+        other = varied.replace(b'&H', b'&h', 1)
+        p = self.page()
+        p.upload('A.SFX', varied)
+        p.upload('b.sfx', other)
+        p.b.wait_for(lambda: self.drive_rows(p) == ['A.SFX', 'b.sfx'], 'the list')
+        p.b.js('window.asked = []; window.confirm = m => { window.asked.push(m); return window.answer; };')
+        cases = [
+            # (typed, agreed, the drive after, how the message starts)
+            ('b', False, {'A.SFX': varied, 'b.sfx': other}, None),
+            ('bad name', True, {'A.SFX': varied, 'b.sfx': other}, 'A.SFX is not renamed: "bad name" is no DOS name'),
+            ('c.txt', True, {'A.SFX': varied, 'b.sfx': other}, 'A.SFX is not renamed: Open lists only .SFX files.'),
+            ('b', True, {'B.SFX': varied}, 'A.SFX is now B.SFX.'),
+        ]
+        for typed, agreed, drive, message in cases:
+            with self.subTest(typed=typed, agreed=agreed):
+                p.b.js('window.answer = arguments[0];', agreed)
+                p.b.js_async('window.sfxedPage.renameFile(arguments[0], arguments[1])', 'A.SFX', typed)
+                self.assertEqual(p.drive(), drive)
+                if message:
+                    self.assertTrue(p.state()['message'].startswith(message), p.state()['message'])
+        self.assertEqual(p.b.js('return window.asked'), ['b.sfx is already in the drive. Replace it with A.SFX?'] * 2)
+        # The list's own Delete button.
+        p.b.wait_for(lambda: self.drive_rows(p) == ['B.SFX'], 'the list')
+        p.b.driver.find_element('css selector', '#drive-list tr[data-name="B.SFX"] button[data-action="delete"]').click()
+        p.b.wait_for(lambda: p.state()['message'] == 'B.SFX is deleted from the drive.', 'the deletion')
+        self.assertEqual(p.drive(), {})
+        p.open()
+        self.assertEqual(p.drive(), {})
+
+    def test_uploads_that_are_no_bank_are_refused_and_findings_named(self):
+        varied = self.bank('VARIED.SFX')
+        with open(os.path.join(SOURCE, 'docs', 'main-screen.png'), 'rb') as f:
+            png = f.read()
+        lines = varied.split(b'\r\n')
+        garbage = b'\r\n'.join(lines[:2] + [b'garbage'] + lines[3:6] + [b'rubbish'] + lines[7:])
+        cases = [
+            # (name, bytes, how the message starts)
+            ('picture.png', png, 'picture.png is not put into the drive: Open lists only .SFX files, and this one '
+                                 'would be PICTURE.PNG.'),
+            ('PICTURE.SFX', png, 'PICTURE.SFX is not put into the drive: '),
+            ('README.SFX', b''.join(b'A line of a README, number %d\n' % i for i in range(40)),
+             'README.SFX is not put into the drive: not a bank file (no line of it reads as an effect).'),
+            ('HUGE.SFX', varied + b'\r\n' * (5 << 20), 'HUGE.SFX is not put into the drive: it is %d bytes, '
+                                                      'far more than a bank (1690).' % (len(varied) + (10 << 20))),
+            ('WIDE.SFX', varied.decode('ascii').encode('utf-16'),
+             'WIDE.SFX is not put into the drive: not a bank file (UTF-16 text).'),
+            ('GARBAGE.SFX', garbage, 'GARBAGE.SFX is in the drive: Open lists it. GARBAGE.SFX loads with findings: '
+                                     'lines 3 and 7 are no effect (loaded as they read).'),
+        ]
+        p = self.page()
+        drive = {}
+        for name, data, message in cases:
+            with self.subTest(name=name):
+                p.upload(name, data)
+                self.assertTrue(p.state()['message'].startswith(message), p.state()['message'])
+                if 'is in the drive' in message:
+                    drive[name] = data
+                self.assertEqual(p.drive(), drive)
+        # Many files at once: a short summary, and each in a list that folds.
+        files = [('M%02d.SFX' % i, varied) for i in range(30)] + [('x.png', png)]
+        p.b.js("""const dt = new DataTransfer();
+            for (const [name, bytes] of arguments[0]) dt.items.add(new File([Uint8Array.from(bytes)], name));
+            document.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, cancelable: true}));""",
+               [[n, list(b)] for n, b in files])
+        p.b.wait_for(lambda: p.state()['message'].startswith('31 files'), 'the summary')
+        s = p.state()
+        self.assertEqual(s['message'], '31 files: 30 put into the drive, 0 as before, 1 refused (each below).')
+        self.assertEqual(len(s['messageLines']), 31)
+        self.assertFalse(p.b.js('return document.getElementById("message-details").open'))
+
+    # ----------------------------------------------------- sound tools
+
+    def test_exports_are_sfxtools_bytes_and_the_tools_make_sfxtools_effects(self):
+        varied = self.bank('VARIED.SFX')
+        bank = os.path.join(self.dir, 'VARIED.SFX')
+        with open(bank, 'wb') as f:
+            f.write(varied)
+        p = self.page(fragment=share_fragment('VARIED.SFX', varied))
+        p.start()
+        p.b.js_async('window.sfxedPage.toolsReady()')
+        commands = {
+            'wav': ['wav', bank, '0', '{out}'], 'dro': ['dro', bank, '0', '{out}'], 'vgm': ['vgm', bank, '0', '{out}'],
+            'sbi': ['sbi', 'export', bank, '0', '{out}'], 'header': ['header', bank, '{out}'],
+        }
+        for kind, command in commands.items():
+            with self.subTest(kind):
+                out = os.path.join(self.dir, 'out.' + kind)
+                subprocess.run([SFXTOOL] + [a.format(out=out) for a in command], check=True, capture_output=True)
+                with open(out, 'rb') as f:
+                    want = f.read()
+                got = p.b.js_async('window.sfxedPage.exportFile(arguments[0])', kind)
+                self.assertEqual(bytes(got['bytes']), want)
+        self.assertEqual(got['name'], 'VARIED.h')
+        p.close()
+        self.pages.remove(p)
+        # Generate, mutate and random from a seed put sfxtool's effects into
+        # the current effect, one after another.
+        fresh = os.path.join(self.dir, 'FRESH.SFX')
+        q = self.page()
+        q.start()
+        q.b.js_async('window.sfxedPage.toolsReady()')
+        set_value = 'document.getElementById(arguments[0]).value = arguments[1];'
+        for what, steps, command in [
+            ('generate', [('category', 'laser'), ('seed', '42')], ['generate', 'laser', fresh, '0', '--seed', '42']),
+            ('mutate', [('amount', '0.3'), ('seed', '7')],
+             ['mutate', fresh, '0', '--amount', '0.3', '--lock', 'frequencyNumber,octave', '--seed', '7']),
+            ('random', [('seed', '9')], ['random', fresh, '0', '--lock', 'frequencyNumber,octave', '--seed', '9']),
+        ]:
+            with self.subTest(what):
+                subprocess.run([SFXTOOL] + command, check=True, capture_output=True)
+                with open(fresh, 'rb') as f:
+                    want = f.read()
+                for field, value in steps:
+                    q.b.js(set_value, field, value)
+                if what == 'mutate':
+                    q.b.js('for (const f of ["octave", "frequencyNumber"])'
+                           '  document.querySelector("#locks input[value=" + f + "]").checked = true;')
+                q.b.driver.find_element('id', what).click()
+                q.b.wait_for(lambda: self.bank_text(q) == want, 'the bank sfxtool made; ' + repr(q.state()['message']))
+        self.assertTrue(q.state()['unsaved'])
+        self.assertEqual(q.drive(), {})
+        q.b.wait_for(lambda: q.state()['picturesDrawn'] >= 2, 'the picture drawn again')
+
+    def test_a_share_link_of_one_effect_goes_into_a_chosen_slot(self):
+        varied = self.bank('VARIED.SFX')
+        p = self.page(fragment=share_fragment('VARIED.SFX', varied))
+        p.start()
+        p.pointer(261, 100, MouseButton.LEFT)  # Fx number up: effect 1
+        link = p.b.js_async('window.sfxedPage.effectLink()')
+        self.assertIn('#effect=VARIED.SFX:1:', link)
+        fragment = '#' + link.split('#', 1)[1]
+        q = self.page(fragment=fragment)
+        self.assertTrue(q.state()['message'].startswith('The link carries effect 1 of VARIED.SFX'), q.state()['message'])
+        q.start()
+        q.b.js('window.asked = 0; window.confirm = () => { window.asked++; return true; };')
+        for slot, asks in [('5', 0), ('0', 1)]:
+            with self.subTest(slot=slot):
+                if slot == '0':
+                    q.b.js('window.location.hash = arguments[0];', fragment)
+                    q.b.wait_for(lambda: q.b.js('return !document.getElementById("incoming").hidden'), 'the offer')
+                q.b.js('document.getElementById("incoming-slot").value = arguments[0];', slot)
+                q.b.driver.find_element('id', 'incoming-put').click()
+                q.b.wait_for(lambda: 'is effect ' + slot in q.state()['message'], 'the effect put in')
+                q.b.wait_for(lambda: not q.state()['offered'], 'the bank taken')
+                self.assertEqual(q.b.js('return window.asked'), asks)
+        lines = self.bank_text(q).split(b'\r\n')
+        effect1 = varied.split(b'\r\n')[1]
+        self.assertEqual((lines[5], lines[0]), (effect1, effect1))
+        self.assertEqual(q.drive(), {})
+        # A damaged link changes nothing.
+        q.b.js('window.location.hash = arguments[0];', fragment[:-3])
+        q.b.wait_for(lambda: 'This share link is damaged' in q.state()['message'], 'the message')
+        self.assertEqual(self.bank_text(q).split(b'\r\n')[5], effect1)
+
+    # ---------------------------------------------- keyboard and phones
+
+    def test_enter_and_space_on_the_overlay_start_the_editor(self):
+        for key in (Keys.ENTER, ' '):
+            with self.subTest(key=repr(key)):
+                p = self.page()
+                ActionChains(p.b.driver).send_keys(key).perform()
+                p.b.wait_for(lambda: p.state()['running'] and p.state()['framesShown'] > 0, 'the first frame')
+                # F6 takes the focus to the page's controls and back; Esc
+                # there is not the editor's.
+                p.settle()
+                ActionChains(p.b.driver).send_keys(Keys.F6).perform()
+                self.assertEqual(p.b.js('return document.activeElement.id'), 'upload')
+                ActionChains(p.b.driver).send_keys(Keys.ESCAPE).perform()
+                time.sleep(0.2)
+                self.assertTrue(p.state()['running'])
+                ActionChains(p.b.driver).send_keys(Keys.F6).perform()
+                self.assertEqual(p.b.js('return document.activeElement.id'), 'screen')
+                p.keys(Keys.ESCAPE)
+                p.b.wait_for(lambda: not p.state()['running'], 'Esc to end the editor')
+                p.close()
+                self.pages.remove(p)
+
+    def test_a_phone_shows_the_screen_across_its_width_and_a_long_press_plays(self):
+        p = self.page()
+        d = p.b.driver
+        d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                          {'width': 390, 'height': 844, 'deviceScaleFactor': 3, 'mobile': True})
+        d.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+        p.open()
+        p.b.wait_for(lambda: p.state()['canvasCss'][2] >= 370, 'the screen across the width')
+        self.assertLessEqual(p.state()['canvasCss'][2], 390)
+        self.assertTrue(p.b.js('return !document.getElementById("turn-hint").hidden'))
+        p.start(at=(150, 440))
+        time.sleep(1.2)
+        x, y = p.viewport_point(150, 440)  # the grey of the left panel: a left click does nothing there
+        for hold, plays in [(0.05, False), (0.8, True)]:
+            with self.subTest(hold=hold):
+                before = p.state()['chipBatches']
+                d.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+                time.sleep(hold)
+                d.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+                p.settle()
+                time.sleep(0.3)
+                self.assertEqual(p.state()['chipBatches'] > before, plays)
+
+    def test_in_a_small_window_nothing_is_cut_off(self):
+        p = self.page()
+        p.b.driver.set_window_size(800, 600)
+        p.open()
+        p.start(at=(320, 240))
+        s = p.state()
+        left, top, width, height = s['canvasCss']
+        self.assertGreaterEqual(top, 0)
+        self.assertLessEqual(top + height, s['innerHeight'] + 0.5)
+        self.assertEqual(p.b.js('return window.scrollY'), 0)
 
 
 def main():

@@ -24,6 +24,13 @@ extern "C" const char* sfxBankText() {
     return bankText.c_str();
 }
 
+// The bank in the editor as its records: 26 of 23 int16_t fields each, in
+// their order (the page's undo keeps copies of them).
+extern "C" const int16_t* sfxEffectTable() { return reinterpret_cast<const int16_t*>(EffectTable); }
+
+// The number of the effect being edited.
+extern "C" int sfxCurrentEffect() { return currentEffect; }
+
 // The loaded bank's name ("" for none).
 extern "C" const char* sfxBankName() { return running != nullptr ? running->bankName().c_str() : ""; }
 

@@ -1,61 +1,100 @@
-// The page around the editor: the canvas, the input events, the chip in an
-// audio worklet, the drive in the browser's storage (IndexedDB), upload,
-// download and share links. The program itself is sfxed.js/sfxed.wasm; it
-// calls the page through hosts/web/web_host.js.
+// The page around the editor: the canvas, the input events (mouse, touch,
+// keys), the chip in an audio worklet, the drive in the browser's storage
+// (IndexedDB) with its list, upload, download and share links, the undo of
+// changes of the bank, and the sound tools. The program itself is
+// sfxed.js/sfxed.wasm; it calls the page through hosts/web/web_host.js. The
+// rules of banks, DOS names and every sound tool are the C++ code's, asked
+// through the tools' worker (sfxtools-worker.js, tools/sfxtool/web/page_tools.cpp).
 'use strict';
 
 (function () {
   const kWidth = 640, kHeight = 480;
   const kDrive = '/drive';
   const kEmulators = ['nuked', 'mame', 'woody'];
-  // A bank file holds at least this many lines; the editor refuses fewer.
-  const kBankLines = 26;
+  const kEffects = 26, kFields = 23;
   // The parts of a share link: #bank=NAME.SFX:DATA, DATA the file's bytes
-  // deflated (raw) and in base64url.
+  // deflated (raw) and in base64url; #effect=NAME.SFX:N:LINE, LINE the
+  // effect's line of the bank file in base64url.
   const kSharePrefix = '#bank=';
+  const kEffectPrefix = '#effect=';
   // A bank's file is a few kilobytes (26 lines of at most about a hundred
-  // characters); a link's data never inflates to more than this.
+  // characters); a link's data never inflates to more than this, and of an
+  // upload no more than this (and one byte, to tell a larger one) is read.
   const kLinkBytesMax = 65536;
   // How long the chip rests (silent, nothing written) before the page lets
   // the audio device go.
   const kSuspendAfterRestMs = 4000;
+  // How many states of the bank Undo keeps.
+  const kUndoSteps = 200;
+  // A touch held this long is the right button.
+  const kLongPressMs = 500;
+  // A touch that moves this far (CSS pixels) before that is a drag.
+  const kTouchSlop = 8;
+  // The Save As item of the menu bar (its columns, and the rows of the bar).
+  const kSaveAsItem = { left: 100, right: 160, top: 0, bottom: 12 };
+  // More files than this at once are summed up, each named in a list that
+  // folds.
+  const kFilesNamedInLine = 4;
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const overlay = document.getElementById('overlay');
   const overlayText = document.getElementById('overlay-text');
+  const overlayChoices = document.getElementById('overlay-choices');
   const messageLine = document.getElementById('message');
+  const messageDetails = document.getElementById('message-details');
+  const messageList = document.getElementById('message-list');
+  const typeIn = document.getElementById('type-in');
+  const $ = function (id) { return document.getElementById(id); };
 
   const params = new URLSearchParams(location.search);
-  let emulator = params.get('opl') || 'nuked';
+  // The name in any case, as SFXED_OPL takes it.
+  let emulator = (params.get('opl') || 'nuked').toLowerCase();
   let startWarning = '';
   if (!kEmulators.includes(emulator)) {
-    startWarning = 'Unknown OPL emulator "' + emulator + '" in ?opl= (nuked, mame or woody); using nuked.';
+    startWarning = 'Unknown OPL emulator "' + params.get('opl') + '" in ?opl= (nuked, mame or woody); using nuked.';
     emulator = 'nuked';
   }
 
   // ------------------------------------------------------------ messages
 
-  function say(text, isError) {
+  // One line; lines (when given) are every file's, in a list that folds.
+  function say(text, isError, lines) {
     messageLine.textContent = text;
     messageLine.className = isError ? 'error' : '';
+    messageList.textContent = '';
+    messageDetails.hidden = !lines || lines.length === 0;
+    messageDetails.open = false;
+    for (const line of lines || []) {
+      const item = document.createElement('li');
+      item.textContent = line;
+      messageList.appendChild(item);
+    }
   }
 
   // ----------------------------------------------------------- the screen
 
-  // The largest whole number of device pixels per PC pixel that fits the
-  // window below the header and above the message line.
+  // The screen at the largest whole number of device pixels per PC pixel
+  // that fits the window below the header and above the message line; where
+  // that leaves it narrower than the page or than 640 CSS pixels (a phone),
+  // at the scale that fills the width; where not even one device pixel fits
+  // (a low window), at the scale that fits, smoothed.
+  let fractionalScale = false;
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const top = canvas.parentElement.getBoundingClientRect().top + window.scrollY;
-    const spaceWidth = document.documentElement.clientWidth;
-    const spaceHeight = window.innerHeight - top - messageLine.offsetHeight - 12;
-    const scale = Math.max(1, Math.floor(Math.min(spaceWidth * ratio / kWidth, spaceHeight * ratio / kHeight)));
+    const spaceWidth = Math.max(1, document.documentElement.clientWidth - 8);
+    const spaceHeight = Math.max(1, window.innerHeight - top - $('messages').offsetHeight - 8);
+    const fits = Math.min(spaceWidth * ratio / kWidth, spaceHeight * ratio / kHeight);
+    let scale = Math.floor(fits);
+    fractionalScale = scale < 1 || kWidth * scale / ratio < Math.min(kWidth, spaceWidth) - 1;
+    if (fractionalScale) scale = fits;
+    canvas.classList.toggle('smooth', scale < 1);
     canvas.style.width = (kWidth * scale / ratio) + 'px';
     canvas.style.height = (kHeight * scale / ratio) + 'px';
+    $('turn-hint').hidden = !(fractionalScale && window.innerHeight > window.innerWidth && scale >= 1);
   }
   window.addEventListener('resize', fitCanvas);
-  fitCanvas();
 
   // ------------------------------------------------------ the program run
 
@@ -66,6 +105,8 @@
   let waiter = null;      // the program's wake-up while it waits
   let waiterTimer = 0;
   let inputWaits = 0;     // waits for input that found no input (tests)
+  let chipBatches = 0;    // batches of register writes handed to the chip (tests)
+  let waitingForInput = false;  // the program waits for input now (tests)
   const immediate = new MessageChannel();
   let immediateCall = null;
   immediate.port1.onmessage = function () {
@@ -76,6 +117,7 @@
 
   function wakeProgram() {
     if (!waiter) return;
+    waitingForInput = false;
     const wake = waiter;
     waiter = null;
     clearTimeout(waiterTimer);
@@ -148,11 +190,114 @@
     return done;
   }
 
+  // -------------------------------------------------- the bank in the editor
+
+  // The editor's bank as its records: 26 x 23 int16 fields (a view of the
+  // program's memory, valid until the program next runs).
+  function liveRecords() {
+    return new Int16Array(program.HEAP16.buffer, program._sfxEffectTable(), kEffects * kFields);
+  }
+  function sameRecords(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // Undo: the bank after each change, steps[at] the one in the editor;
+  // clean is the bank as its file holds it (or the start values), which a
+  // save brings up to date. A bank handed to the editor waits in offer until
+  // its main screen takes it (index: which of steps it is, for Undo
+  // and Redo).
+  let steps = [], at = 0, clean = null, offer = null, recleanAtNextLook = false;
+  // The bank the editor held when it ended: { name, records, text, effect,
+  // dirty }.
+  let lastBank = null;
+  let lookedAtEffect = -1;
+
+  function startHistory(records) {
+    steps = [records.slice()];
+    at = 0;
+    clean = records.slice();
+  }
+
+  // Looks at the bank whenever the editor waits for input: a change is a
+  // step of Undo.
+  function lookAtBank() {
+    if (!program) return;
+    const records = liveRecords();
+    let changed = false;
+    if (steps.length === 0) {
+      startHistory(records);
+      changed = true;
+    } else if (!sameRecords(records, steps[at])) {
+      steps.length = at + 1;
+      steps.push(records.slice());
+      if (steps.length > kUndoSteps) steps.shift();
+      at = steps.length - 1;
+      changed = true;
+    }
+    if (recleanAtNextLook) {
+      clean = records.slice();
+      recleanAtNextLook = false;
+    }
+    const effect = program._sfxCurrentEffect();
+    if (changed || effect !== lookedAtEffect) {
+      lookedAtEffect = effect;
+      bankChanged();
+    }
+  }
+
+  // Whether leaving now would lose an edit.
+  function bankUnsaved() {
+    if (program && running) return clean !== null && !sameRecords(liveRecords(), clean);
+    return !!(lastBank && lastBank.dirty);
+  }
+
+  // Hands the editor a bank: it takes it at its main screen's next poll.
+  function offerBank(records, index) {
+    offer = { records: records, index: index === undefined ? null : index };
+    wakeProgram();
+    updateControls();
+  }
+  // The bank the editor will hold once it has taken what waits for it.
+  function pendingRecords() {
+    return (offer ? offer.records : liveRecords()).slice();
+  }
+
+  // (The program is held at a wait whenever the page's code runs, so the
+  // bank can be looked at any time.)
+  function undo() {
+    if (!running) return say('Undo works while the editor runs.', true);
+    lookAtBank();
+    const from = offer && offer.index !== null ? offer.index : at;
+    if (from > 0) offerBank(steps[from - 1], from - 1);
+  }
+  function redo() {
+    if (!running) return say('Redo works while the editor runs.', true);
+    lookAtBank();
+    const from = offer && offer.index !== null ? offer.index : at;
+    if (from + 1 < steps.length) offerBank(steps[from + 1], from + 1);
+  }
+
+  // The bank to download, share or use: the editor's, or the last it held.
+  function currentBank() {
+    if (program && running) {
+      const name = program.UTF8ToString(program._sfxBankName());
+      return {
+        name: name || 'UNTITLED.SFX', hasName: !!name, records: liveRecords().slice(),
+        text: program.UTF8ToString(program._sfxBankText()), effect: program._sfxCurrentEffect(),
+      };
+    }
+    return lastBank;
+  }
+
   // What the program calls (web_host.js).
   const host = {
     takeEvent: function () { return events.shift() || null; },
     waitForEvent: function (timeoutMs, forInput, wake) {
+      if (forInput) lookAtBank();
       if (forInput && events.length === 0) inputWaits++;
+      waitingForInput = !!forInput;
       waiter = wake;
       if (events.length > 0) {
         wakeProgram();
@@ -166,18 +311,49 @@
       framesShown++;
       if (!firstFrameAt) firstFrameAt = performance.now();
     },
-    chipWrites: function (pairs) { chip.write(pairs); },
+    chipWrites: function (pairs) {
+      chipBatches++;
+      chip.write(pairs);
+    },
     chipGains: function (left, right) { chip.gains(left, right); },
-    keepDrive: function (done) { keepDrive(program.FS).then(done); },
+    keepDrive: function (done) {
+      // A save: the bank in the editor is what its file holds now.
+      clean = liveRecords().slice();
+      keepDrive(program.FS).then(function (ok) {
+        done(ok);
+        showDrive();
+        updateControls();
+      });
+    },
     consoleLine: function (text) { say(text, true); },
-    bankName: function (name) { document.title = name ? 'sfxed - ' + name : 'sfxed'; },
+    bankName: function (name) {
+      document.title = name ? 'sfxed - ' + name : 'sfxed';
+      // A bank opened: what its file holds is the bank that is saved (the
+      // one of the start-up is the first step of Undo already).
+      if (steps.length > 0) recleanAtNextLook = true;
+    },
+    takeOfferedBank: function () {
+      if (!offer) return null;
+      if (steps.length === 0) startHistory(liveRecords());
+      const taken = offer;
+      offer = null;
+      if (taken.index !== null) at = taken.index;
+      updateControls();
+      return taken.records;
+    },
     ended: function (status) {
+      const bank = currentBank();
+      lastBank = bank && Object.assign(bank, { dirty: bankUnsaved() });
       running = false;
       program = null;
       events.length = 0;
+      offer = null;
+      steps = [];
       // The next start is a fresh instance, with the drive as it is now.
       loaded = loadProgram();
-      showOverlay('The editor has ended' + (status ? ' (status ' + status + ')' : '') + '.\nClick to start again.');
+      showEndOverlay(status);
+      updateControls();
+      showDrive();
     },
   };
 
@@ -206,6 +382,30 @@
       }],
     });
   }
+
+  // ------------------------------------------------------------ the tools
+
+  // The C++ tools in their worker: call(name, args) resolves to the answer.
+  const tools = {
+    worker: new Worker('sfxtools-worker.js'),
+    waiting: new Map(),
+    next: 1,
+    call: function (name, args) {
+      const id = this.next++;
+      const self = this;
+      return new Promise(function (resolve, reject) {
+        self.waiting.set(id, { resolve: resolve, reject: reject });
+        self.worker.postMessage({ id: id, call: name, args: args || [] });
+      });
+    },
+  };
+  tools.worker.onmessage = function (e) {
+    const w = tools.waiting.get(e.data.id);
+    tools.waiting.delete(e.data.id);
+    if (!w) return;
+    if (e.data.error) w.reject(new Error(e.data.error));
+    else w.resolve(e.data.result);
+  };
 
   // ------------------------------------------------------------- the chip
 
@@ -298,93 +498,141 @@
 
   // -------------------------------------------------------------- input
 
-  function screenPoint(e) {
+  function screenPoint(clientX, clientY) {
     const r = canvas.getBoundingClientRect();
-    const x = Math.floor((e.clientX - r.left) * kWidth / r.width);
-    const y = Math.floor((e.clientY - r.top) * kHeight / r.height);
+    const x = Math.floor((clientX - r.left) * kWidth / r.width);
+    const y = Math.floor((clientY - r.top) * kHeight / r.height);
     return { x: Math.min(Math.max(x, 0), kWidth - 1), y: Math.min(Math.max(y, 0), kHeight - 1) };
   }
 
-  function pointerEvent(e) {
+  function pointerAt(p, buttons) { queueEvent({ kind: 1, x: p.x, y: p.y, buttons: buttons }); }
+
+  // A touch is a left click when it is let go soon, the right button when
+  // it is held (kLongPressMs), and a drag with the left button when it
+  // moves first. Nothing is sent until the touch has shown which it is.
+  let touch = null;  // { id, start, at, timer, buttons (0 until decided) }
+  function touchDecided(buttons) {
+    clearTimeout(touch.timer);
+    touch.buttons = buttons;
+    pointerAt(touch.at, buttons);
+  }
+
+  function mouseEvent(e) {
     if (!running) return;
-    const p = screenPoint(e);
     // The PC's mask: 1 left, 2 right, 4 middle, as the browser's buttons.
-    queueEvent({ kind: 1, x: p.x, y: p.y, buttons: e.buttons & 7 });
+    pointerAt(screenPoint(e.clientX, e.clientY), e.buttons & 7);
   }
   canvas.addEventListener('pointerdown', function (e) {
     canvas.setPointerCapture(e.pointerId);
-    canvas.focus();
-    pointerEvent(e);
     e.preventDefault();
+    if (e.pointerType !== 'touch') {
+      canvas.focus({ preventScroll: true });
+      mouseEvent(e);
+      return;
+    }
+    if (!running || touch) return;
+    const p = screenPoint(e.clientX, e.clientY);
+    touch = { id: e.pointerId, start: { x: e.clientX, y: e.clientY }, at: p, buttons: 0, timer: 0 };
+    pointerAt(p, 0);  // the pointer goes where the finger is
+    touch.timer = setTimeout(function () { if (touch && !touch.buttons) touchDecided(2); }, kLongPressMs);
   });
-  canvas.addEventListener('pointermove', pointerEvent);
-  canvas.addEventListener('pointerup', pointerEvent);
-  canvas.addEventListener('pointercancel', function () { queueEvent({ kind: 3 }); });
+  canvas.addEventListener('pointermove', function (e) {
+    if (e.pointerType !== 'touch') return mouseEvent(e);
+    if (!touch || e.pointerId !== touch.id) return;
+    touch.at = screenPoint(e.clientX, e.clientY);
+    if (!touch.buttons) {
+      if (Math.hypot(e.clientX - touch.start.x, e.clientY - touch.start.y) > kTouchSlop) touchDecided(1);
+      return;
+    }
+    pointerAt(touch.at, touch.buttons);
+  });
+  canvas.addEventListener('pointerup', function (e) {
+    if (e.pointerType !== 'touch') return mouseEvent(e);
+    if (!touch || e.pointerId !== touch.id) return;
+    const tap = !touch.buttons;
+    if (tap) touchDecided(1);
+    pointerAt(touch.at, 0);
+    // A tap on Save As brings up the phone's keyboard for the name, as
+    // only a tap may; a tap elsewhere puts it away.
+    const a = touch.at, s = kSaveAsItem;
+    if (tap && a.x >= s.left && a.x <= s.right && a.y > s.top && a.y < s.bottom) openKeyboard();
+    else if (document.activeElement === typeIn) canvas.focus({ preventScroll: true });
+    touch = null;
+  });
+  canvas.addEventListener('pointercancel', function () {
+    if (touch) clearTimeout(touch.timer);
+    touch = null;
+    queueEvent({ kind: 3 });
+  });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   window.addEventListener('blur', function () { queueEvent({ kind: 3 }); });
+
+  function keyEvent(code, key, modifiers) { queueEvent({ kind: 2, code: code, key: key, modifiers: modifiers || 0 }); }
 
   // Keys the browser keeps for itself: reload, full screen, its tools.
   function browserKey(e) {
     return e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12';
   }
+  // The editor has the keys while the screen (or nothing) has the focus.
+  function editorHasKeys() {
+    const f = document.activeElement;
+    return running && (f === canvas || f === document.body || f === null || f === typeIn);
+  }
   window.addEventListener('keydown', function (e) {
-    if (!running || browserKey(e)) return;
-    const t = e.target;
-    if (t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA')) return;
+    // F6 (which the editor never read) moves the focus between the screen
+    // and the page's controls.
+    if (e.code === 'F6' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (document.activeElement === canvas || document.activeElement === typeIn) $('upload').focus();
+      else if (running) canvas.focus({ preventScroll: true });
+      else overlay.focus({ preventScroll: true });
+      return;
+    }
+    if (!editorHasKeys() || browserKey(e) || e.target === typeIn) return;
+    // Ctrl+Z and Ctrl+Y (and Ctrl+Shift+Z), keys the editor has no use
+    // for, undo and redo.
+    const letter = e.key.length === 1 ? e.key.toLowerCase() : '';
+    if (e.ctrlKey && !e.altKey && (letter === 'z' || letter === 'y')) {
+      e.preventDefault();
+      if (letter === 'y' || e.shiftKey) redo();
+      else undo();
+      return;
+    }
     const altGraph = e.getModifierState && e.getModifierState('AltGraph');
-    queueEvent({
-      kind: 2, code: e.code, key: e.key,
-      modifiers: (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey || altGraph ? 4 : 0),
-    });
+    keyEvent(e.code, e.key, (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey || altGraph ? 4 : 0));
     e.preventDefault();
   });
 
+  // The phone's keyboard types into a hidden field, whose text goes into
+  // the editor's key buffer as typed keys; Enter, Backspace and Esc come as
+  // those keys. The field keeps one blank, so that Backspace has something
+  // to delete.
+  function openKeyboard() {
+    typeIn.value = ' ';
+    typeIn.focus({ preventScroll: true });
+  }
+  typeIn.addEventListener('keydown', function (e) {
+    const named = { Enter: 'Enter', Backspace: 'Backspace', Escape: 'Escape' };
+    if (!named[e.key]) return;
+    e.preventDefault();
+    keyEvent(named[e.key], e.key);
+    if (e.key !== 'Backspace') canvas.focus({ preventScroll: true });
+  });
+  typeIn.addEventListener('input', function (e) {
+    if (e.inputType === 'deleteContentBackward') keyEvent('Backspace', 'Backspace');
+    else for (const c of (e.data || '')) keyEvent('', c);
+    typeIn.value = ' ';
+  });
+  $('keyboard').hidden = !window.matchMedia('(pointer: coarse)').matches;
+  $('keyboard').addEventListener('click', openKeyboard);
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+
   // ---------------------------------------------------------- the drive
 
-  // Bank files as the editor reads them: lines end in CR LF, LF or CR, and
-  // a last line without an end counts.
-  function countLines(bytes) {
-    let lines = 0;
-    for (let i = 0; i < bytes.length; i++) {
-      if (bytes[i] === 13) {
-        lines++;
-        if (bytes[i + 1] === 10) i++;
-      } else if (bytes[i] === 10) {
-        lines++;
-      }
-    }
-    const last = bytes[bytes.length - 1];
-    if (bytes.length > 0 && last !== 10 && last !== 13) lines++;
-    return lines;
-  }
-
-  // Why the bytes are not a bank, or '' when they are one.
-  function bankProblem(bytes) {
-    const lines = countLines(bytes);
-    if (lines < kBankLines) return 'it has ' + lines + ' of the ' + kBankLines + ' lines of a bank';
-    return '';
-  }
-
-  // A file name the drive can take: no folder, nothing hidden, at most 255
-  // bytes in UTF-8 (the program reads no longer name in a folder).
-  function nameProblem(name) {
-    if (!name || new TextEncoder().encode(name).length > 255) return 'the name is empty or too long';
-    if (/[\/\\\x00-\x1f]/.test(name) || name.startsWith('.')) return 'the name is not one a drive can hold';
-    return '';
-  }
-
-  // A name as the drive compares it: blind to the case of a to z only, as
-  // DOS is ("straße" and "STRASSE" are two files there).
-  function dosUpper(name) {
-    return name.replace(/[a-z]/g, function (c) { return c.toUpperCase(); });
-  }
-
-  // The name already in the drive that stands for this one, or null.
-  function sameNameInDrive(fs, name) {
-    const wanted = dosUpper(name);
-    for (const entry of fs.readdir(kDrive))
-      if (dosUpper(entry) === wanted) return entry;
-    return null;
+  // The drive's files (every name but . and ..).
+  function driveNames(fs) {
+    return fs.readdir(kDrive).filter(function (n) { return n !== '.' && n !== '..'; }).sort();
   }
 
   function sameBytes(a, b) {
@@ -393,54 +641,147 @@
     return true;
   }
 
-  // Puts a bank into the drive under its name and keeps it. An existing
-  // file of that name is replaced only when the user agrees. Resolves to
-  // the name used, or null when nothing changed.
-  async function putIntoDrive(fs, name, bytes) {
-    const existing = sameNameInDrive(fs, name);
-    if (existing) {
-      if (sameBytes(fs.readFile(kDrive + '/' + existing), bytes)) return existing;
-      if (!window.confirm(existing + ' is already in the drive and differs. Replace it?')) return null;
-      name = existing;
+  async function keepOrSay(fs) {
+    if (!(await keepDrive(fs))) throw new Error('the browser\'s storage did not take it');
+  }
+
+  // Puts a bank into the drive under its name and keeps it; an existing
+  // file of that name (as DOS finds names) is replaced only when the user
+  // agrees. Resolves to the name used, or null when nothing changed.
+  async function putIntoDrive(fs, name, bytes, sameAs) {
+    if (sameAs) {
+      if (sameBytes(fs.readFile(kDrive + '/' + sameAs), bytes)) return sameAs;
+      if (!window.confirm(sameAs + ' is already in the drive and differs. Replace it?')) return null;
+      name = sameAs;
     }
     fs.writeFile(kDrive + '/' + name, bytes);
-    if (!(await keepDrive(fs))) throw new Error('the browser\'s storage did not take it');
+    await keepOrSay(fs);
     return name;
+  }
+
+  function downloadBytes(name, bytes, type) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
+    link.download = name;
+    link.click();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+  }
+
+  // The list of the drive's files, with what each may be made of.
+  let driveShown = 0;
+  async function showDrive() {
+    const shown = ++driveShown;
+    const fs = await driveFs();
+    const names = driveNames(fs);
+    const dosNames = await tools.call('toolsDosNames', [names.join('\n')]);
+    if (shown !== driveShown) return;
+    const body = document.querySelector('#drive-list tbody');
+    body.textContent = '';
+    names.forEach(function (name, i) {
+      const st = fs.stat(kDrive + '/' + name);
+      const row = body.insertRow();
+      row.dataset.name = name;
+      row.insertCell().textContent = name;
+      row.insertCell().textContent = dosNames[i] || '(hidden)';
+      const size = row.insertCell();
+      size.className = 'size';
+      size.textContent = st.size + ' bytes';
+      row.insertCell().textContent = new Date(st.mtime).toLocaleString();
+      const actions = row.insertCell();
+      for (const [label, act] of [['Download', downloadFile], ['Rename', renameFile], ['Delete', deleteFile]]) {
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.textContent = label;
+        b.dataset.action = label.toLowerCase();
+        b.addEventListener('click', function () { act(name).catch(function (e) { say(e.message, true); }); });
+        actions.appendChild(b);
+      }
+    });
+    $('drive-list').hidden = names.length === 0;
+    $('drive-empty').hidden = names.length > 0;
+  }
+
+  async function downloadFile(name) {
+    const fs = await driveFs();
+    downloadBytes(name, fs.readFile(kDrive + '/' + name));
+    say(name + ' is downloaded from the drive.');
+  }
+
+  async function deleteFile(name) {
+    if (!window.confirm('Delete ' + name + ' from the drive?')) return;
+    const fs = await driveFs();
+    fs.unlink(kDrive + '/' + name);
+    await keepOrSay(fs);
+    say(name + ' is deleted from the drive.');
+    showDrive();
+  }
+
+  // A rename gives the file a DOS name (".SFX" added); a name another file
+  // has replaces that file only when the user agrees.
+  async function renameFile(name, typed) {
+    if (typed === undefined) typed = window.prompt('Rename ' + name + ' to (a DOS name; .SFX is added):', '');
+    if (typed === null || typed === '') return;
+    const fs = await driveFs();
+    const r = await tools.call('toolsRename', [name, typed, driveNames(fs).join('\n')]);
+    if (r.refused) return say(name + ' is not renamed: ' + r.refused + '.', true);
+    if (r.clash && !window.confirm(r.clash + ' is already in the drive. Replace it with ' + name + '?')) return;
+    if (r.clash) fs.unlink(kDrive + '/' + r.clash);
+    fs.rename(kDrive + '/' + name, kDrive + '/' + r.name);
+    await keepOrSay(fs);
+    say(name + ' is now ' + r.name + '.');
+    showDrive();
   }
 
   // ---------------------------------------------------------- upload
 
-  // Each file is taken or refused on its own; the message names them all.
+  // Each file is taken or refused on its own, by the bank library's rules;
+  // the message names them all (a few in a line; many summed up, with a
+  // list that folds).
   async function upload(files) {
     const fs = await driveFs();
-    const done = [], kept = [], refused = [];
+    const done = [], kept = [], refused = [], notes = [];
     for (const file of files) {
-      let problem = nameProblem(file.name), bytes = null;
+      let problem = '', bytes = null;
       // A dropped folder comes as a file that cannot be read.
-      if (!problem) {
-        try {
-          bytes = new Uint8Array(await file.arrayBuffer());
-        } catch (e) {
-          problem = 'it cannot be read (a folder is not a bank)';
-        }
+      try {
+        const part = file.size > kLinkBytesMax + 1 ? file.slice(0, kLinkBytesMax + 1) : file;
+        bytes = new Uint8Array(await part.arrayBuffer());
+      } catch (e) {
+        problem = 'it cannot be read (a folder is not a bank)';
       }
-      if (!problem) problem = bankProblem(bytes);
+      let check = null;
+      if (!problem) {
+        check = await tools.call('toolsCheckUpload', [file.name, bytes, bytes.length, file.size, driveNames(fs).join('\n')]);
+        problem = check.refused;
+      }
       if (!problem) {
         try {
-          const name = await putIntoDrive(fs, file.name, bytes);
-          if (name) done.push(name);
-          else kept.push(sameNameInDrive(fs, file.name));
+          const name = await putIntoDrive(fs, file.name, bytes, check.sameAs);
+          const shown = name + (check.alias ? ' (as ' + check.dosName + ')' : '');
+          if (name) done.push(shown);
+          else kept.push(check.sameAs);
+          if (name && check.notes.length) notes.push(name + ' loads with findings: ' + check.notes.join('; ') + '.');
         } catch (e) {
           problem = e.message;
         }
       }
       if (problem) refused.push(file.name + ' is not put into the drive: ' + problem + '.');
     }
-    const parts = [];
-    if (done.length) parts.push(done.join(', ') + (done.length > 1 ? ' are' : ' is') + ' in the drive: Open lists ' +
+    const lines = [];
+    if (done.length) lines.push(done.join(', ') + (done.length > 1 ? ' are' : ' is') + ' in the drive: Open lists ' +
       (done.length > 1 ? 'them.' : 'it.'));
-    if (kept.length) parts.push(kept.join(', ') + (kept.length > 1 ? ' stay' : ' stays') + ' as before.');
-    if (parts.length || refused.length) say(parts.concat(refused).join(' '), refused.length > 0);
+    if (kept.length) lines.push(kept.join(', ') + (kept.length > 1 ? ' stay' : ' stays') + ' as before.');
+    const all = lines.concat(notes, refused);
+    if (files.length > kFilesNamedInLine) {
+      const each = done.map(function (n) { return n + ' is in the drive.'; })
+        .concat(kept.map(function (n) { return n + ' stays as before.'; }), notes, refused);
+      say(files.length + ' files: ' + done.length + ' put into the drive, ' + kept.length + ' as before, ' +
+        refused.length + ' refused' + (notes.length ? ', ' + notes.length + ' with findings' : '') +
+        ' (each below).', refused.length > 0, each);
+    } else if (all.length) {
+      say(all.join(' '), refused.length > 0);
+    }
+    showDrive();
   }
 
   const fileInput = document.getElementById('upload-file');
@@ -449,7 +790,6 @@
     const files = Array.from(fileInput.files);
     fileInput.value = '';
     upload(files);
-    canvas.focus();
   });
   document.addEventListener('dragover', function (e) {
     e.preventDefault();
@@ -464,27 +804,14 @@
 
   // ----------------------------------------------- download and share
 
-  // The bank in the editor, as its file holds it, with its name.
-  function currentBank() {
-    if (!program) return null;
-    const text = program.UTF8ToString(program._sfxBankText());
-    const name = program.UTF8ToString(program._sfxBankName()) || 'UNTITLED.SFX';
-    return { name: name, bytes: new TextEncoder().encode(text) };
-  }
-
   document.getElementById('download').addEventListener('click', function () {
-    canvas.focus();
     const bank = currentBank();
     if (!bank) {
       say('Start the editor first: Download saves the bank that is in it.', true);
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bank.bytes], { type: 'application/octet-stream' }));
-    link.download = bank.name;
-    link.click();
-    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
-    say(bank.name + ' is downloaded as it is in the editor now.');
+    downloadBytes(bank.name, new TextEncoder().encode(bank.text));
+    say(bank.name + ' is downloaded as it is in the editor ' + (running ? 'now.' : 'at its end.'));
   });
 
   async function streamBytes(bytes, transform) {
@@ -525,7 +852,7 @@
   }
 
   async function shareLink(bank) {
-    const packed = await streamBytes(bank.bytes, new CompressionStream('deflate-raw'));
+    const packed = await streamBytes(new TextEncoder().encode(bank.text), new CompressionStream('deflate-raw'));
     return location.origin + location.pathname + location.search + kSharePrefix +
       encodeURIComponent(bank.name) + ':' + base64url(packed);
   }
@@ -537,8 +864,8 @@
     const colon = body.indexOf(':');
     if (colon < 0) throw new Error('it has no bank in it');
     const name = decodeURIComponent(body.slice(0, colon));
-    // A bank's DOS name: 8.3, of the characters DOS allows in one.
-    if (!/^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}\.SFX$/i.test(name)) throw new Error('"' + name + '" is not the name of a bank');
+    const dosName = (await tools.call('toolsBankName', [name])).name;
+    if (!dosName) throw new Error('"' + name + '" is not the name of a bank');
     let bytes;
     try {
       bytes = await inflatedUpTo(fromBase64url(body.slice(colon + 1)), kLinkBytesMax + 1);
@@ -546,27 +873,313 @@
       throw new Error('its data is cut or changed');
     }
     if (bytes.length > kLinkBytesMax) throw new Error('its data is larger than a bank');
-    const problem = bankProblem(bytes);
-    if (problem) throw new Error(problem);
-    return { name: name.toUpperCase(), bytes: bytes };
+    const check = await tools.call('toolsCheckBank', [bytes, bytes.length, bytes.length]);
+    if (check.refused) throw new Error(check.refused);
+    return { name: dosName, bytes: bytes };
+  }
+
+  async function copyLink(link, what) {
+    window.sfxedLastShareLink = link;
+    try {
+      await navigator.clipboard.writeText(link);
+      say('A link to ' + what + ' is on the clipboard (' + link.length + ' characters).');
+    } catch (e) {
+      window.prompt('The link to ' + what + ':', link);
+    }
   }
 
   document.getElementById('share').addEventListener('click', async function () {
-    canvas.focus();
     const bank = currentBank();
     if (!bank) {
       say('Start the editor first: Share makes a link of the bank that is in it.', true);
       return;
     }
-    const link = await shareLink(bank);
-    window.sfxedLastShareLink = link;
+    copyLink(await shareLink(bank), bank.name);
+  });
+
+  // One effect's link: its line of the bank file, and where it came from.
+  async function effectLink(bank) {
+    const line = await tools.call('toolsEffectLine', [bank.records, bank.effect]);
+    return location.origin + location.pathname + location.search + kEffectPrefix +
+      encodeURIComponent(bank.name) + ':' + bank.effect + ':' + base64url(new TextEncoder().encode(line));
+  }
+
+  // The effect a link carries: { effect (23 fields), from, slot }.
+  async function effectOfLink(hash) {
+    const parts = hash.slice(kEffectPrefix.length).split(':');
+    if (parts.length !== 3 || !/^([0-9]|1[0-9]|2[0-5])$/.test(parts[1])) throw new Error('it has no effect in it');
+    let line;
     try {
-      await navigator.clipboard.writeText(link);
-      say('A link to ' + bank.name + ' is on the clipboard (' + link.length + ' characters).');
+      line = new TextDecoder('latin1').decode(fromBase64url(parts[2]));
     } catch (e) {
-      window.prompt('The link to ' + bank.name + ':', link);
+      throw new Error('its effect is cut or changed');
+    }
+    const r = await tools.call('toolsEffectOfLine', [line]);
+    if (r.error) throw new Error(r.error);
+    return { effect: r.effect, from: 'effect ' + parts[1] + ' of ' + nameOfLink(parts[0]), slot: +parts[1] };
+  }
+
+  let incoming = null;
+  function showIncoming(e) {
+    incoming = e;
+    $('incoming').hidden = !e;
+    if (!e) return;
+    $('incoming-text').textContent = 'The link carries ' + e.from + '. Put it into a slot of the bank in the editor' +
+      (running ? '' : ' once it runs') + '; a slot that holds an effect is replaced only when you agree.';
+    $('incoming-slot').value = String(e.slot);
+  }
+  async function putIncoming() {
+    if (!incoming) return;
+    if (!running) return say('Start the editor first: the effect goes into the bank in it.', true);
+    const n = +$('incoming-slot').value;
+    const records = pendingRecords();
+    const empty = await tools.call('toolsSlotIsEmpty', [records, n]);
+    if (!empty && !window.confirm('Effect number ' + n + ' is not empty. Overwrite it with ' + incoming.from + '?')) return;
+    if (!running) return;
+    const next = pendingRecords();
+    next.set(incoming.effect, n * kFields);
+    offerBank(next);
+    say(incoming.from + ' is effect ' + n + ' of the bank in the editor now (not saved).');
+    showIncoming(null);
+  }
+  $('incoming-put').addEventListener('click', function () { putIncoming().catch(function (e) { say(e.message, true); }); });
+  $('incoming-drop').addEventListener('click', function () { showIncoming(null); });
+
+  $('share-effect').addEventListener('click', async function () {
+    const bank = currentBank();
+    if (!bank) return say('Start the editor first: Share effect makes a link of its current effect.', true);
+    copyLink(await effectLink(bank), 'effect ' + bank.effect + ' of ' + bank.name);
+  });
+
+  function nameOfLink(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch (e) {
+      return 'a bank';
+    }
+  }
+
+  // ------------------------------------------------------- the sound tools
+
+  // A seed as sfxtool takes one: a whole number from 0 to 2^64 - 1.
+  function freshSeed() {
+    const v = new BigUint64Array(1);
+    crypto.getRandomValues(v);
+    return v[0].toString();
+  }
+  $('seed').value = freshSeed();
+  $('new-seed').addEventListener('click', function () { $('seed').value = freshSeed(); });
+
+  let fieldNames = [];
+  const toolsReady = Promise.all([tools.call('toolsCategories'), tools.call('toolsFieldNames')]).then(function (r) {
+    for (const c of r[0]) {
+      const o = document.createElement('option');
+      o.value = c.name;
+      o.textContent = c.name;
+      o.title = c.summary;
+      $('category').appendChild(o);
+    }
+    fieldNames = r[1];
+    for (const name of fieldNames) {
+      const label = document.createElement('label');
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.value = name;
+      label.appendChild(box);
+      label.appendChild(document.createTextNode(' ' + name));
+      $('locks').appendChild(label);
     }
   });
+  for (let n = 0; n < kEffects; n++) {
+    const o = document.createElement('option');
+    o.value = String(n);
+    o.textContent = String(n);
+    $('incoming-slot').appendChild(o);
+  }
+
+  function locks() {
+    return Array.from($('locks').querySelectorAll('input:checked')).map(function (b) { return b.value; }).join(',');
+  }
+
+  // Puts what a tool made into the current effect of the bank in the
+  // editor (a step of Undo; the drive changes only when the user saves).
+  async function designEffect(call, args) {
+    if (!running) return say('Start the editor first: the sound tools change its current effect.', true);
+    const n = program._sfxCurrentEffect();
+    const r = await tools.call(call, [pendingRecords(), n].concat(args));
+    if (r.error) return say('Effect ' + n + ' stays as it was: ' + r.error + '.', true);
+    if (!running) return;
+    const next = pendingRecords();
+    next.set(r.effect, n * kFields);
+    offerBank(next);
+    say('Effect ' + n + ': ' + r.what + ' (not saved).');
+  }
+  function designButton(id, call, args) {
+    $(id).addEventListener('click', function () {
+      designEffect(call, args()).catch(function (e) { say(e.message, true); });
+    });
+  }
+  designButton('generate', 'toolsGenerate', function () { return [$('category').value, $('seed').value.trim()]; });
+  designButton('mutate', 'toolsVary', function () { return [false, +$('amount').value, locks(), $('seed').value.trim()]; });
+  designButton('random', 'toolsVary', function () { return [true, 0, locks(), $('seed').value.trim()]; });
+
+  // The exports of the current effect (the header: of the bank), named as
+  // sfxtool's commands would be given them.
+  const kExports = {
+    wav: { call: 'toolsWav', ext: '.wav', type: 'audio/wav' },
+    dro: { call: 'toolsDro', ext: '.dro' },
+    vgm: { call: 'toolsVgm', ext: '.vgm', named: true },
+    sbi: { call: 'toolsSbi', ext: '.sbi', named: true },
+    header: { call: 'toolsHeader', ext: '.h', type: 'text/x-c', whole: true },
+  };
+  async function exportBytes(kind) {
+    const bank = currentBank();
+    if (!bank) throw new Error('Start the editor first: the exports are of its current effect');
+    const x = kExports[kind];
+    const args = x.whole ? [bank.records, bank.name] : [bank.records, bank.effect].concat(x.named ? [bank.name] : []);
+    const bytes = await tools.call(x.call, args);
+    const base = bank.name.replace(/\.[^.]*$/, '');
+    return { bytes: bytes, name: x.whole ? base + x.ext : base + '-fx' + String(bank.effect).padStart(2, '0') + x.ext,
+      type: x.type };
+  }
+  document.querySelectorAll('[data-export]').forEach(function (b) {
+    b.addEventListener('click', async function () {
+      try {
+        const e = await exportBytes(b.dataset.export);
+        downloadBytes(e.name, e.bytes, e.type);
+        say(e.name + ' is downloaded.');
+      } catch (error) {
+        say(error.message + '.', true);
+      }
+    });
+  });
+
+  // ----------------------------------------------------------- the picture
+
+  // The picture of the current effect, as sfxtool plot draws it (its
+  // waveform and its envelope with each operator's phases), drawn again a
+  // moment after each change.
+  const picture = $('picture');
+  const pictureContext = picture.getContext('2d');
+  let pictureTimer = 0, pictureAsked = null, pictureDrawn = null, picturesDrawn = 0;
+  function bankChanged() {
+    updateControls();
+    clearTimeout(pictureTimer);
+    pictureTimer = setTimeout(drawPicture, 150);
+  }
+
+  const kInk = '#000', kWave = 'rgb(110,110,130)', kEnvelope = 'rgb(0,230,255)', kGrid = 'rgb(190,190,190)';
+  const kOperators = [['modulator', 'mod', 'rgb(30,80,220)'], ['carrier', 'car', 'rgb(210,30,30)']];
+
+  async function drawPicture() {
+    const bank = currentBank();
+    if (!bank) return;
+    const key = bank.effect + ':' + bank.records.join(',');
+    if (key === pictureDrawn || key === pictureAsked) return;
+    pictureAsked = key;
+    let p;
+    try {
+      p = await tools.call('toolsPicture', [bank.records, bank.effect]);
+    } finally {
+      pictureAsked = null;
+    }
+    pictureDrawn = key;
+    picturesDrawn++;
+    $('effect-title').textContent = 'Effect ' + bank.effect + ' of ' + bank.name + (p.heard ? '' : ' (silent)');
+    paintPicture(p);
+  }
+
+  function paintPicture(p) {
+    const g = pictureContext, W = picture.width, H = picture.height;
+    const left = 58, right = W - 12, width = right - left;
+    const x = function (ms) { return left + ms / p.length_ms * width; };
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, W, H);
+    g.font = '11px sans-serif';
+    g.lineWidth = 1;
+    // The waveform: the least and the largest sample of each column.
+    const wave = { top: 18, bottom: 130 };
+    const wy = function (v) { return (wave.top + wave.bottom) / 2 - v / p.wave.peak * (wave.bottom - wave.top) / 2; };
+    g.fillStyle = kWave;
+    g.beginPath();
+    p.wave.time_ms.forEach(function (t, i) { g.lineTo(x(t), wy(p.wave.high[i])); });
+    for (let i = p.wave.time_ms.length; i-- > 0;) g.lineTo(x(p.wave.time_ms[i]), wy(p.wave.low[i]));
+    g.fill();
+    frame(g, left, wave.top, width, wave.bottom - wave.top, 'Waveform (full scale 1)');
+    // The phases of each operator as bars, and the envelope below them.
+    const env = { top: 190, bottom: H - 30 };
+    const ey = function (db) { return env.top + (-db / 90) * (env.bottom - env.top); };
+    kOperators.forEach(function (o, i) {
+      const e = p.phases[o[0]];
+      const barTop = 148 + i * 18;
+      g.fillStyle = kInk;
+      g.fillText(o[1], left - 30, barTop + 11);
+      const ms = function (v) { return v === null ? Infinity : v; };
+      const ends = [ms(e.attack_ms), ms(e.attack_ms) + ms(e.decay_ms), ms(e.attack_ms) + ms(e.decay_ms) + ms(e.release_ms)];
+      const names = ['A', e.hold === 'atFullLevel' ? 'D 0, held' : 'D',
+        e.hold === 'atSustainLevel' ? 'S ' + Math.round(-e.sustain_db) + ' dB, held' : 'R from S ' + Math.round(-e.sustain_db) + ' dB'];
+      if (e.hold === 'neverStarts') {
+        g.fillStyle = o[2];
+        g.fillText('attack rate 0: never starts', left + 4, barTop + 11);
+        return;
+      }
+      let from = 0;
+      for (let k = 0; k < 3; k++) {
+        const end = ends[k];
+        const to = Math.min(end, p.length_ms);
+        if (to > from && from < p.length_ms) {
+          g.fillStyle = o[2];
+          g.fillRect(x(from), barTop, x(to) - x(from), 14);
+          g.fillStyle = '#fff';
+          if (x(to) - x(from) > 7 * (names[k].length + 1)) g.fillText(names[k], (x(from) + x(to)) / 2 - 3 * names[k].length, barTop + 11);
+          g.fillStyle = kInk;
+          g.fillRect(x(from), barTop, 1, 14);
+          if (end > 0 && end < p.length_ms) {
+            g.strokeStyle = o[2];
+            g.setLineDash([4, 3]);
+            g.beginPath();
+            g.moveTo(x(end), env.top);
+            g.lineTo(x(end), env.bottom);
+            g.stroke();
+            g.setLineDash([]);
+          }
+        }
+        from = end;
+      }
+    });
+    g.strokeStyle = kGrid;
+    for (let db = -80; db < 0; db += 20) {
+      g.beginPath();
+      g.moveTo(left, ey(db));
+      g.lineTo(right, ey(db));
+      g.stroke();
+    }
+    g.strokeStyle = kEnvelope;
+    g.lineWidth = 2.5;
+    g.beginPath();
+    p.envelope.forEach(function (db, i) { g.lineTo(x((i + 0.5) * 5), ey(db)); });
+    g.stroke();
+    g.lineWidth = 1;
+    frame(g, left, env.top, width, env.bottom - env.top, 'Envelope (RMS of 5 ms, dB of full scale), and each operator\'s phases');
+    g.fillStyle = kInk;
+    g.fillText('0', left - 14, env.top + 4);
+    g.fillText('-90', left - 24, env.bottom + 4);
+    g.fillText('0 ms', left, H - 12);
+    const total = Math.round(p.length_ms) + ' ms';
+    g.fillText(total, right - g.measureText(total).width, H - 12);
+  }
+  function frame(g, x, y, w, h, title) {
+    g.strokeStyle = kInk;
+    g.strokeRect(x + 0.5, y + 0.5, w, h);
+    g.fillStyle = kInk;
+    g.fillText(title, x, y - 4);
+  }
+
+  function updateControls() {
+    const from = offer && offer.index !== null ? offer.index : at;
+    $('undo').disabled = !running || from <= 0;
+    $('redo').disabled = !running || from + 1 >= steps.length;
+  }
 
   // --------------------------------------------------------- starting
 
@@ -578,13 +1191,27 @@
   }
 
   let tail = [];  // the command tail the next start gets
+  let restartBank = null;  // the bank the next start offers to start on
 
-  function showOverlay(text) {
+  function showOverlay(text, choices) {
     overlayText.textContent = text;
+    overlayChoices.hidden = !choices;
     overlay.classList.remove('hidden');
+    overlay.focus({ preventScroll: true });
   }
 
-  async function start(e) {
+  function showEndOverlay(status) {
+    const ended = 'The editor has ended' + (status ? ' (status ' + status + ')' : '') + '.';
+    const b = lastBank;
+    // The bank it held, when that is not what a fresh start gives.
+    restartBank = b && (b.dirty || b.hasName) ? b : null;
+    if (!restartBank) return showOverlay(ended + '\nClick to start again.');
+    showOverlay(ended + '\nClick to start again on the bank it held (' + (b.hasName ? b.name : 'no file') +
+      (b.dirty ? ', not saved' : '') + '), or:', true);
+  }
+
+  // fresh: with the start values and no bank, whatever the last run held.
+  async function start(at, fresh) {
     if (running || !loaded) return;
     overlay.classList.add('hidden');
     startClickAt = performance.now();
@@ -593,16 +1220,35 @@
     loaded = null;
     program = m;
     running = true;
-    const at = screenPoint(e);
-    canvas.focus();
+    steps = [];
+    offer = null;
+    lookedAtEffect = -1;
+    const resume = fresh ? null : restartBank;
+    restartBank = null;
+    if (resume) {
+      tail = resume.hasName ? [resume.name] : [];
+      if (resume.dirty) offer = { records: resume.records, index: null };
+    }
+    canvas.focus({ preventScroll: true });
     const starting = chip.start().catch(function (error) {
       say('No sound: ' + error.message, true);
     });
     m.callMain(tail.concat([String(at.x), String(at.y)]));
     tail = [];
+    updateControls();
     await starting;
   }
-  overlay.addEventListener('click', start);
+  overlay.addEventListener('click', function (e) {
+    if (e.target === $('start-fresh')) return start(screenPoint(e.clientX, e.clientY), true);
+    start(screenPoint(e.clientX, e.clientY), false);
+  });
+  // Enter or Space on the overlay starts the editor with its pointer in the
+  // middle of the screen, where the mouse driver puts it at a reset.
+  overlay.addEventListener('keydown', function (e) {
+    if (e.target !== overlay || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault();
+    start({ x: kWidth / 2, y: kHeight / 2 }, false);
+  });
 
   async function openPage() {
     loaded = loadProgram();
@@ -611,7 +1257,8 @@
     if (location.hash.startsWith(kSharePrefix)) {
       try {
         const bank = await bankOfLink(location.hash);
-        const name = await putIntoDrive(fs, bank.name, bank.bytes);
+        const sameAs = (await tools.call('toolsSameName', [bank.name, driveNames(fs).join('\n')])).sameAs;
+        const name = await putIntoDrive(fs, bank.name, bank.bytes, sameAs);
         if (name) {
           tail = [name];
           text = 'Click to start on ' + name;
@@ -623,27 +1270,40 @@
         sayLinkDamaged(error);
       }
       // A reload does not bring the link in again.
-      history.replaceState(null, '', location.pathname + location.search);
+      window.history.replaceState(null, '', location.pathname + location.search);
+    } else if (location.hash.startsWith(kEffectPrefix)) {
+      await takeEffectLink();
     }
     // After what the link brought, not instead of it.
     if (startWarning) say((messageLine.textContent ? messageLine.textContent + ' ' : '') + startWarning, true);
     showOverlay(text);
+    showDrive();
   }
   function sayLinkDamaged(error) {
     say('This share link is damaged (' + error.message + '): nothing was changed.', true);
   }
+  async function takeEffectLink() {
+    try {
+      showIncoming(await effectOfLink(location.hash));
+      say('The link carries ' + incoming.from + ': pick the slot it goes into (below).');
+    } catch (error) {
+      sayLinkDamaged(error);
+    }
+    window.history.replaceState(null, '', location.pathname + location.search);
+  }
 
-  // A share link put into the address of the open page: the page opens
-  // anew with it (after asking, while the editor runs; a damaged link does
-  // not end the editor).
+  // A share link put into the address of the open page: a bank's opens the
+  // page anew with it (after asking, while the editor runs; a damaged link
+  // does not end the editor); an effect's offers its slot at once.
   window.addEventListener('hashchange', async function () {
+    if (location.hash.startsWith(kEffectPrefix)) return takeEffectLink();
     if (!location.hash.startsWith(kSharePrefix)) return;
     if (running) {
       try {
         await bankOfLink(location.hash);
       } catch (error) {
         sayLinkDamaged(error);
-        history.replaceState(null, '', location.pathname + location.search);
+        window.history.replaceState(null, '', location.pathname + location.search);
         return;
       }
       if (!window.confirm('Open the shared bank? The editor starts again; what is not saved is lost.')) return;
@@ -651,6 +1311,15 @@
     location.reload();
   });
 
+  // Leaving the page asks first while the bank in the editor is not what
+  // its file holds.
+  window.addEventListener('beforeunload', function (e) {
+    if (!bankUnsaved()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  fitCanvas();
   openPage().catch(function (error) {
     showOverlay('sfxed cannot start here:\n' + error.message);
   });
@@ -660,12 +1329,20 @@
   // What the tests and benchmarks of bench/ and tests/web read.
   window.sfxedPage = {
     state: function () {
+      if (running) lookAtBank();
+      const from = offer && offer.index !== null ? offer.index : at;
       return {
-        running: running, loaded: !!loaded, inputWaits: inputWaits, queued: events.length,
+        running: running, loaded: !!loaded, inputWaits: inputWaits,
+        waitingForInput: !!waiter && waitingForInput && events.length === 0, queued: events.length,
         framesShown: framesShown, audio: chip.context ? chip.context.state : 'none', resumeMs: chip.resumedMs,
         firstFrameMs: firstFrameAt ? firstFrameAt - startClickAt : -1,
         overlay: overlay.classList.contains('hidden') ? '' : overlayText.textContent,
-        message: messageLine.textContent, emulator: emulator, title: document.title,
+        message: messageLine.textContent, messageLines: Array.from(messageList.children, function (li) { return li.textContent; }),
+        emulator: emulator, title: document.title, unsaved: bankUnsaved(), offered: !!offer,
+        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn, chipBatches: chipBatches,
+        pictureCss: picture.getBoundingClientRect().width, innerHeight: window.innerHeight,
+        canvasCss: [canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top,
+          canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height],
       };
     },
     // The screen as the canvas shows it, RGBA.
@@ -673,8 +1350,7 @@
     driveFiles: async function () {
       const fs = await driveFs();
       const files = {};
-      for (const name of fs.readdir(kDrive))
-        if (name !== '.' && name !== '..') files[name] = Array.from(fs.readFile(kDrive + '/' + name));
+      for (const name of driveNames(fs)) files[name] = Array.from(fs.readFile(kDrive + '/' + name));
       return files;
     },
     // The last second the worklet played, the left side: { rate, samples }.
@@ -689,6 +1365,15 @@
       });
     },
     shareLink: function () { const b = currentBank(); return b ? shareLink(b) : Promise.resolve(''); },
+    effectLink: function () { const b = currentBank(); return b ? effectLink(b) : Promise.resolve(''); },
     upload: function (name, bytes) { return upload([new File([new Uint8Array(bytes)], name)]); },
+    // An export as the buttons download it: { name, bytes }.
+    exportFile: async function (kind) {
+      const e = await exportBytes(kind);
+      return { name: e.name, bytes: Array.from(e.bytes) };
+    },
+    bankText: function () { const b = currentBank(); return b ? b.text : null; },
+    renameFile: function (name, typed) { return renameFile(name, typed); },
+    toolsReady: function () { return toolsReady; },
   };
 })();

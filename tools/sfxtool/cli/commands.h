@@ -12,12 +12,13 @@ void registerCommand(CLI::App* command, CommandAction action);
 // none of them has one.
 CommandAction actionOf(CLI::App& app);
 
-void addRunCommand(CLI::App& app);       // run
-void addInspectCommands(CLI::App& app);  // regs, show
-void addWavCommand(CLI::App& app);       // wav
-void addCaptureCommands(CLI::App& app);  // dro, vgm
-void addSbiCommands(CLI::App& app);      // sbi export, sbi import
-void addHeaderCommand(CLI::App& app);    // header
-void addDesignCommands(CLI::App& app);   // generate, mutate, random, match
-void addPlayCommand(CLI::App& app);      // play
-void addPictureCommands(CLI::App& app);  // plot, sheet
+void addRunCommand(CLI::App& app);          // run
+void addInspectCommands(CLI::App& app);     // regs, show
+void addWavCommand(CLI::App& app);          // wav
+void addCaptureCommands(CLI::App& app);     // dro, vgm
+void addSbiCommands(CLI::App& app);         // sbi export, sbi import
+void addHeaderCommand(CLI::App& app);       // header
+void addDesignCommands(CLI::App& app);      // generate, mutate, random, match
+void addPlayCommand(CLI::App& app);         // play
+void addPictureCommands(CLI::App& app);     // plot, sheet
+void addInstrumentCommands(CLI::App& app);  // list, import, export

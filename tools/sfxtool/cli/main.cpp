@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/version/program_version.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/commands.h"
 
@@ -38,9 +39,10 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
         std::vector<CLI::App*> commands = commandsOf(at);
         if (commands.empty()) return true;  // the command's own arguments
         if (word == "-h" || word == "--help" || word == "--help-all") return true;
+        if (at == &app && word == "--version") return true;
         if (word.empty() || word[0] == '-') {
             // Before its command, a word of options can only be one of the
-            // help options.
+            // help options, or sfxtool's own --version.
             std::fprintf(stderr, "%s: '%s' is not an option here; give a command first: %s\n", commandPath(at).c_str(),
                          word.c_str(), namesOf(commands).c_str());
             std::fputs(usageOf(at).c_str(), stderr);
@@ -105,9 +107,16 @@ int main(int argc, char** argv) {
     addDesignCommands(app);
     addPlayCommand(app);
     addPictureCommands(app);
+    addInstrumentCommands(app);
+    // After the commands, so that it is sfxtool's alone.
+    app.set_version_flag("--version", versionText("sfxtool"),
+                         "Print the version, the OPL2 emulators and the AdPlug version, and exit");
     if (!commandWordsAreKnown(app, argc, argv)) return 2;
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        std::fputs(e.what(), stdout);
+        return withOutputWritten(0);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return withOutputWritten(0);

@@ -10,7 +10,7 @@
 #include "bank/effect_record.h"
 #include "opl/envelope.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 // False when the record can never make a sound: its channel is not 0 to 8,
 // or no operator that is heard has an attack rate above 0.

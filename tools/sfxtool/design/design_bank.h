@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "tools/sfxtool/cli/bank_files.h"
+#include "tools/sfxtool/render/render.h"
 
 // The bank a command puts an effect into: read from its file, or with the
 // start values when there is no such file yet.
@@ -36,7 +37,7 @@ bool storeEffects(const std::string& command, OpenedBank& opened, int first, con
 void printFields(const EffectRecord& r, const EffectRecord* before = nullptr);
 // The five features of the record's render by the emulator, as one line
 // "  sounds: length ... (nuked)"; "  sounds: nothing (nuked)" when silent.
-void printFeatures(const EffectRecord& r, const std::string& emulator);
+void printFeatures(const EffectRecord& r, const std::string& emulator = kDefaultEmulator);
 
 // A seed from the system, for a command given none (it prints the one it
 // took, so that the result can be made again).

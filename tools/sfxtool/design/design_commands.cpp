@@ -20,6 +20,7 @@
 #include "tools/sfxtool/design/field_ranges.h"
 #include "tools/sfxtool/design/match.h"
 #include "tools/sfxtool/design/recipes.h"
+#include "tools/sfxtool/design/slot_effects.h"
 #include "tools/sfxtool/design/variation.h"
 
 namespace {
@@ -141,7 +142,7 @@ int runGenerate(GenerateOptions& o) {
     for (int i = 0; i < o.count; ++i) {
         // Seeds S, S + 1, ... (round from 2^64 - 1 to 0).
         const uint64_t seed = o.seed + static_cast<uint64_t>(i);
-        made.push_back({onSlotChannel(drawRecipe(*recipe, seed), bank, first + i),
+        made.push_back({generatedForSlot(*recipe, seed, bank.bank[first + i]),
                         std::string(recipe->name) + ", seed " + std::to_string(seed),
                         {}});
     }
@@ -190,19 +191,13 @@ int runMutate(MutateOptions& o) {
     }
     // The result stays within the fields' ranges, and a locked field stays
     // as it is: a locked field outside its range cannot be both.
-    EffectRecord from = bank.bank[n];
-    for (int k = 1; k <= kFieldCount; ++k) {
-        int v = effectField(from, k);
-        if (!locked[k - 1] || (v >= 0 && v <= fieldMaximum(k))) continue;
-        say(command, "effect " + std::to_string(n) + " of " + o.bank + ": " + kFieldNames[k - 1] + " is " +
-                         std::to_string(v) + ", not 0 to " + std::to_string(fieldMaximum(k)) +
-                         ", and it is locked; unlock it to bring it into range");
+    const std::string stuck = lockedOutOfRange(bank.bank[n], locked);
+    if (!stuck.empty()) {
+        say(command, "effect " + std::to_string(n) + " of " + o.bank + ": " + stuck);
         return 1;
     }
-    from = clampedRecord(from);
-    EffectRecord r = !o.random ? mutateRecord(from, o.amount, locked, o.seed)
-                     : o.wild  ? randomRecord(from, locked, o.seed)
-                               : usableRandomRecord(from, locked, o.seed);
+    const EffectRecord from = clampedRecord(bank.bank[n]);
+    EffectRecord r = variedEffect(bank.bank[n], o.random, o.amount, locked, o.seed, o.wild);
     char what[160];
     if (o.random)
         std::snprintf(what, sizeof what, "random%s, seed %llu", o.wild ? " (wild)" : "",
@@ -227,7 +222,11 @@ struct MatchOptions : SlotOptions {
 };
 
 std::string ordinal(int n) {
-    const char* suffix = n % 100 >= 11 && n % 100 <= 13 ? "th" : n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
+    const char* suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
+                         : n % 10 == 1                  ? "st"
+                         : n % 10 == 2                  ? "nd"
+                         : n % 10 == 3                  ? "rd"
+                                                        : "th";
     return std::to_string(n) + suffix;
 }
 
@@ -297,12 +296,12 @@ int runMatch(MatchOptions& o) {
         EffectRecord r = onSlotChannel(result.kept[i].record, bank, slot);
         char what[400];
         if (i == 0)
-            std::snprintf(what, sizeof what,
-                          "nearest to %s, distance %.2f dB (%ld candidates in %.1f s on %d thread%s, %s, seed %llu%s)",
-                          o.target.c_str(), result.kept[i].distance, result.evaluated, result.seconds, result.threads,
-                          result.threads == 1 ? "" : "s", o.emulator.c_str(), static_cast<unsigned long long>(o.seed),
-                          timed ? ("; --candidates " + std::to_string(result.evaluated) + " gives it again").c_str()
-                                : "");
+            std::snprintf(
+                what, sizeof what,
+                "nearest to %s, distance %.2f dB (%ld candidates in %.1f s on %d thread%s, %s, seed %llu%s)",
+                o.target.c_str(), result.kept[i].distance, result.evaluated, result.seconds, result.threads,
+                result.threads == 1 ? "" : "s", o.emulator.c_str(), static_cast<unsigned long long>(o.seed),
+                timed ? ("; --candidates " + std::to_string(result.evaluated) + " gives it again").c_str() : "");
         else
             std::snprintf(what, sizeof what, "%s nearest to %s, distance %.2f dB", ordinal(int(i) + 1).c_str(),
                           o.target.c_str(), result.kept[i].distance);
@@ -360,8 +359,9 @@ void addDesignCommands(CLI::App& app) {
     random.random = true;
     CLI::App* r = app.add_subcommand("random", "Draw every field of an effect of a bank anew, at random");
     addSlotArguments(r, random, true);
-    r->add_option("--lock", random.locks, "Fields that keep their values, as FIELD,FIELD,... (pitch: octave, "
-                                          "frequencyNumber and carMultiplier)");
+    r->add_option("--lock", random.locks,
+                  "Fields that keep their values, as FIELD,FIELD,... (pitch: octave, "
+                  "frequencyNumber and carMultiplier)");
     r->add_flag("--wild", random.wild, "Any value of every field, the channel and the wave forms too");
     r->footer(
         "Without --wild the fields are drawn from ranges that give an effect of less than 3 s at a usable level\n"

@@ -154,15 +154,6 @@ SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, siz
     return p;
 }
 
-double loudestFrameDb(const MonoSound& sound) {
-    if (sound.samples.empty()) return kPrintFloorDb;
-    PrintMaker maker(sound.rateHz);
-    FrameEnergies e;
-    maker.addFrames(sound.samples, maker.framesFor(sound.samples.size()), &e);
-    const double loudest = *std::max_element(e.level.begin(), e.level.end());
-    return std::max(kPrintFloorDb, 10 * std::log10(std::max(kTiny, loudest / (kChipFullLevelRms * kChipFullLevelRms))));
-}
-
 double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int frames) {
     const int count = frames > 0 ? std::min(frames, target.frames) : target.frames;
     if (count == 0) return 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 constexpr int kMelBands = 40;
 constexpr double kMelLow_hz = 50, kMelHigh_hz = 11000;
@@ -20,11 +20,6 @@ constexpr double kPrintHop_s = 0.010;  // one frame every 10 ms
 // 66 dB below the chip's loudest note (its resting output and the last
 // steps of a release lie there).
 constexpr double kPrintFloorDb = -66;
-
-// The RMS level of the chip's loudest note: one operator at full level, a
-// sine peaking at 4085 of 32768 (-18.1 dBFS), whose 10 ms frames hold
-// -21.1 dBFS. Nuked OPL3, MAME and Woody agree within 0.05 dB.
-constexpr double kChipFullLevelRms = 4085.0 / 32768.0 / 1.4142135623730951;
 
 // A candidate whose loudest frame lies within this of its target's is
 // compared as if it were at the target's level: a difference of level that
@@ -127,11 +122,6 @@ double silenceCost(const FrameEnergies& e, int from, int to, const SoundPrint& r
 // loudest frame stands for the chip's loudest note (kChipFullLevelRms),
 // and soundFrames those of its first soundSamples samples.
 SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, size_t soundSamples);
-
-// The loudest 10 ms frame of a sound (its RMS about its mean) against the
-// chip's loudest note, in dB: where a match's result should stand, since
-// the recording is compared as if its loudest moment were that note.
-double loudestFrameDb(const MonoSound& sound);
 
 // What of a recording is compared: its sound, from its first 10 ms frame
 // within 40 dB of its loudest to its last one within 60 dB, but at most

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 struct SoundFeatures {
     // From the start to the end of the last 5 ms block within 50 dB of the

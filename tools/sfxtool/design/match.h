@@ -9,7 +9,7 @@
 
 #include "bank/effect_record.h"
 #include "tools/sfxtool/design/distance.h"
-#include "tools/sfxtool/render/spectrum.h"
+#include "tools/sfxtool/design/spectrum.h"
 
 struct MatchProgress {
     double seconds;   // since the search began

@@ -7,7 +7,7 @@
 #include "opl/opl_emulator.h"
 #include "tools/sfxtool/design/design_adapters.h"
 #include "tools/sfxtool/design/design_random.h"
-#include "tools/sfxtool/design/distance.h"
+#include "tools/sfxtool/design/spectrum.h"
 #include "tools/sfxtool/design/field_ranges.h"
 
 namespace {
@@ -156,7 +156,7 @@ struct Draw {
 // is heard as one, the heard operators start and are loud enough; every
 // other field is free over its range.
 constexpr Draw kUsable[] = {
-    {kCarMultiplierField, 0, 3}, {kCarAttenuationField, 0, 15}, {10, 4, 15}, {16, 1, 15},
+    {kCarMultiplierField, 0, 3},  {kCarAttenuationField, 0, 15}, {10, 4, 15}, {16, 1, 15},
     {kFrequencyField, 256, 1023}, {kOctaveField, 2, 5},
 };
 

@@ -6,10 +6,6 @@
 #include <cstring>
 
 #include "opl/opl_emulator.h"
-#include "tools/sfxtool/cli/arguments.h"
-#include "tools/sfxtool/cli/bank_files.h"
-#include "tools/sfxtool/cli/commands.h"
-#include "tools/sfxtool/cli/output.h"
 #include "bank/play_writes.h"
 #include "tools/sfxtool/render/render.h"
 
@@ -161,94 +157,32 @@ std::string vgmFile(const std::vector<OplWrite>& writes, uint32_t samples, const
     return s;
 }
 
-namespace {
-
-struct CaptureOptions {
-    std::string bank, effect, out;
-    double seconds = 0;
-    bool asPlayed = false;
-};
-
-// The length of a capture: the given seconds, or the sound as the default
-// emulator plays it at the chip's own rate. *silent is the note for an
-// effect that makes no sound (empty when it does).
-double captureSeconds(const CaptureOptions& o, int n, int channel, const std::vector<OplWrite>& writes,
-                      std::string* silent) {
-    silent->clear();
-    if (o.seconds > 0) {
-        if (!whyWritesAreSilent(writes).empty()) *silent = noSoundMessage(n, channel, writes);
-        return o.seconds;
+double captureSeconds(const std::vector<OplWrite>& writes, double seconds, bool* heard) {
+    if (seconds > 0) {
+        *heard = whyWritesAreSilent(writes).empty();
+        return seconds;
     }
     EffectSound sound;
     renderWrites(writes, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
-    if (!sound.heard) *silent = noSoundMessage(n, channel, writes);
+    *heard = sound.heard;
     return static_cast<double>(sound.samples.size()) / kOplNativeRateHz;
 }
 
-int runCapture(const CaptureOptions& o, const std::string& command) {
-    int n = effectArgument(command, o.effect);
-    if (n < 0) return 2;
-    Bank bank;
-    if (!readBankAt(o.bank, &bank)) return 1;
-    const EffectRecord& effect = bank[n];
-    std::vector<OplWrite> writes = recordWrites(effect);
-    std::string silent;
-    double seconds = captureSeconds(o, n, effect.channel, writes, &silent);
-    std::vector<OplWrite> held = exportWrites(writes, o.asPlayed);
-    char length[32];
-    std::snprintf(length, sizeof length, "%.3g s", seconds);
-    if (!silent.empty()) say(command, silent + "; " + o.out + " holds " + length + " of silence");
-    std::string bytes;
-    if (command == "dro") {
-        bytes = droFile(held, static_cast<uint32_t>(std::ceil(seconds * 1000.0 - 1e-9)));
-    } else {
-        Gd3Tag tag;
-        std::string bank = hostBaseName(o.bank);
-        tag.track = "Effect " + std::to_string(n);
-        tag.game = bank;
-        tag.system = "IBM PC, AdLib (YM3812)";
-        tag.converter = "sfxtool";
-        tag.notes = "Effect " + std::to_string(n) + " of the sfxed bank " + bank + ", channel " +
-                    std::to_string(effect.channel);
-        bytes = vgmFile(held, static_cast<uint32_t>(std::lround(seconds * kVgmRateHz)), tag);
-    }
-    return writeFileAtomically(o.out, bytes) ? 0 : 1;
+std::string droOfPlay(const std::vector<OplWrite>& play, double seconds, bool asPlayed) {
+    return droFile(exportWrites(play, asPlayed), static_cast<uint32_t>(std::ceil(seconds * 1000.0 - 1e-9)));
 }
 
-}  // namespace
+Gd3Tag effectTag(const std::string& bankName, int n, int channel) {
+    Gd3Tag tag;
+    tag.track = "Effect " + std::to_string(n);
+    tag.game = bankName;
+    tag.system = "IBM PC, AdLib (YM3812)";
+    tag.converter = "sfxtool";
+    tag.notes =
+        "Effect " + std::to_string(n) + " of the sfxed bank " + bankName + ", channel " + std::to_string(channel);
+    return tag;
+}
 
-void addCaptureCommands(CLI::App& app) {
-    // dro and vgm take the same arguments.
-    static CaptureOptions dro, vgm;
-    struct Capture {
-        const char* name;
-        CaptureOptions* options;
-        const char* what;
-        const char* file;
-        const char* footer;
-    };
-    const Capture captures[] = {
-        {"dro", &dro, "Write an effect as a DOSBox Raw OPL capture (DRO 2.0, OPL2)", "The .dro file",
-         "At time 0 the write 0x01 = 0x20 (wave-select enable: an OPL2 plays wave forms 1 to 3\n"
-         "only with it) and the fifteen writes of one play, then a pause of the length (in whole\n"
-         "milliseconds); without --seconds the length is the one 'wav' gives."},
-        {"vgm", &vgm, "Write an effect as a VGM 1.51 log for the YM3812", "The .vgm file",
-         "At time 0 the write 0x01 = 0x20 (wave-select enable: an OPL2 plays wave forms 1 to 3\n"
-         "only with it) and the fifteen writes of one play, then a wait of the length in\n"
-         "44100 Hz samples; the GD3 tag names the bank and the effect."},
-    };
-    for (const Capture& c : captures) {
-        CLI::App* d = app.add_subcommand(c.name, c.what);
-        d->add_option("BANK", c.options->bank, "The bank file (.SFX)")->required();
-        d->add_option("N", c.options->effect, "Effect number 0 to 25")->required();
-        d->add_option("OUT", c.options->out, c.file)->required();
-        d->add_option("--seconds", c.options->seconds, kSecondsHelp)->check(secondsValidator());
-        d->add_flag("--as-played", c.options->asPlayed,
-                    "Only the fifteen writes the editor makes, without 0x01 = 0x20 (an OPL2 then plays every "
-                    "wave form as a sine)");
-        d->footer(c.footer);
-        CaptureOptions* options = c.options;
-        std::string name = c.name;
-        registerCommand(d, [options, name] { return runCapture(*options, name); });
-    }
+std::string vgmOfPlay(const std::vector<OplWrite>& play, double seconds, bool asPlayed, const Gd3Tag& tag) {
+    return vgmFile(exportWrites(play, asPlayed), static_cast<uint32_t>(std::lround(seconds * kVgmRateHz)), tag);
 }

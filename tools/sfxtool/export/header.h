@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
 #include "opl/opl_write.h"
 
 struct HeaderEffect {
@@ -25,3 +26,8 @@ std::string whyNotTableName(const std::string& text);
 // "my bank.SFX" my_bank; one that cannot name a table gets sfx_ in front
 // ("1.SFX" sfx_1, "CLASS.SFX" sfx_class).
 std::string tableNameForBank(const std::string& bankFileName);
+
+// What sfxtool header writes of a bank, and the web page offers: every
+// effect's writes, the table named ident, or after the bank's file name
+// (tableNameForBank) when ident is empty.
+std::string bankHeader(const Bank& bank, const std::string& bankName, const std::string& ident, bool asPlayed);

@@ -1,89 +1,18 @@
-#include "tools/sfxtool/export/sbi.h"
-
-#include "host/host_file.h"
+// sfxtool sbi: an effect's instrument exchanged with SBI instrument files
+// (the Sound Blaster Instrument format: "SBI" 0x1A, a 32-byte name, the
+// eleven register bytes of a two-operator voice, padding to 52 bytes).
+#include "instruments/effect_instrument.h"
+#include "instruments/formats.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/bank_files.h"
 #include "tools/sfxtool/cli/commands.h"
-#include "tools/sfxtool/design/design_bank.h"
 #include "tools/sfxtool/cli/output.h"
-#include "bank/play_writes.h"
-
-std::string sbiFile(const std::string& name, const SbiRegisters& registers) {
-    std::string s = "SBI\x1A";
-    std::string field = name.substr(0, kSbiNameSize - 1);
-    field.resize(kSbiNameSize, '\0');
-    s += field;
-    s.append(registers.begin(), registers.end());
-    s.resize(kSbiSize, '\0');
-    return s;
-}
-
-bool parseSbi(const std::string& bytes, std::string* name, SbiRegisters* registers, std::string* reason,
-              std::string* note) {
-    note->clear();
-    bool variant = bytes.size() >= 4 && bytes.compare(0, 4, "SBI\x1D") == 0;
-    if (!variant && (bytes.size() < 4 || bytes.compare(0, 4, "SBI\x1A") != 0)) {
-        *reason = "not an SBI instrument (it does not start with \"SBI\" 0x1A)";
-        return false;
-    }
-    if (variant) *note = "its signature is \"SBI\" 0x1D, not 0x1A (as JuceOPLVSTi writes it): read as an SBI";
-    if (bytes.size() < 4 + kSbiNameSize + kSbiRegisterCount) {
-        *reason = "too short for an SBI instrument (" + std::to_string(bytes.size()) + " bytes)";
-        return false;
-    }
-    std::string field = bytes.substr(4, kSbiNameSize);
-    *name = field.substr(0, field.find('\0'));
-    for (size_t i = 0; i < kSbiRegisterCount; ++i) (*registers)[i] = static_cast<uint8_t>(bytes[4 + kSbiNameSize + i]);
-    return true;
-}
-
-SbiRegisters sbiRegistersOf(const RegisterString& s) {
-    PlayValues v = playValues(s);
-    return {v[playModCharacter],   v[playCarCharacter],   v[playModLevel],          v[playCarLevel],
-            v[playModAttackDecay], v[playCarAttackDecay], v[playModSustainRelease], v[playCarSustainRelease],
-            v[playModWave],        v[playCarWave],        v[playFeedbackConnection]};
-}
+#include "tools/sfxtool/instruments/instrument_files.h"
 
 namespace {
-int16_t bits(uint8_t byte, int shift, int mask) { return static_cast<int16_t>((byte >> shift) & mask); }
-}  // namespace
 
-std::vector<std::string> putSbiRegisters(const SbiRegisters& r, EffectRecord* record) {
-    EffectRecord& e = *record;
-    const uint8_t* character[2] = {&r[sbiModCharacter], &r[sbiCarCharacter]};
-    int16_t* tremolo[2] = {&e.modTremolo, &e.carTremolo};
-    int16_t* vibrato[2] = {&e.modVibrato, &e.carVibrato};
-    int16_t* multiplier[2] = {&e.modMultiplier, &e.carMultiplier};
-    for (int op = 0; op < 2; ++op) {
-        *tremolo[op] = bits(*character[op], 7, 1);
-        *vibrato[op] = bits(*character[op], 6, 1);
-        *multiplier[op] = bits(*character[op], 0, 15);
-    }
-    e.modAttenuation = bits(r[sbiModLevel], 0, 63);
-    e.carAttenuation = bits(r[sbiCarLevel], 0, 63);
-    e.modAttack = bits(r[sbiModAttackDecay], 4, 15);
-    e.modDecay = bits(r[sbiModAttackDecay], 0, 15);
-    e.carAttack = bits(r[sbiCarAttackDecay], 4, 15);
-    e.carDecay = bits(r[sbiCarAttackDecay], 0, 15);
-    e.modSustain = bits(r[sbiModSustainRelease], 4, 15);
-    e.modRelease = bits(r[sbiModSustainRelease], 0, 15);
-    e.carSustain = bits(r[sbiCarSustainRelease], 4, 15);
-    e.carRelease = bits(r[sbiCarSustainRelease], 0, 15);
-    e.modWaveForm = bits(r[sbiModWave], 0, 3);
-    e.carWaveForm = bits(r[sbiCarWave], 0, 3);
-    e.feedback = bits(r[sbiFeedbackConnection], 1, 7);
-    e.connection = bits(r[sbiFeedbackConnection], 0, 1);
-
-    std::vector<std::string> dropped;
-    if ((r[sbiModCharacter] | r[sbiCarCharacter]) & 0x20) dropped.push_back("sustained envelope (EG type)");
-    if ((r[sbiModCharacter] | r[sbiCarCharacter]) & 0x10) dropped.push_back("key-scale rate");
-    if ((r[sbiModLevel] | r[sbiCarLevel]) & 0xC0) dropped.push_back("key-scale level");
-    if ((r[sbiModWave] | r[sbiCarWave]) & 0xFC) dropped.push_back("OPL3 wave forms 4 to 7");
-    if (r[sbiFeedbackConnection] & 0xF0) dropped.push_back("OPL3 output channels");
-    return dropped;
-}
-
-namespace {
+// The name field: NUL-terminated, so at most 31 characters.
+constexpr size_t kSbiNameSize = 32;
 
 struct SbiExportOptions {
     std::string bank, effect, out, name;
@@ -108,38 +37,23 @@ int runSbiExport(const SbiExportOptions& o) {
     if (!readBankAt(o.bank, &bank)) return 1;
     std::string name = o.name;
     if (name.empty()) name = (hostBaseName(o.bank) + " effect " + std::to_string(n)).substr(0, kSbiNameSize - 1);
-    SbiRegisters r = sbiRegistersOf(encodeRecord(bank[n]));
-    return writeFileAtomically(o.out, sbiFile(name, r)) ? 0 : 1;
+    return writeFileAtomically(o.out, sbiFile(instrumentOfEffect(bank[n], name))) ? 0 : 1;
 }
 
+// One case of sfxtool import: an SBI file alone, into a bank that is there,
+// with nothing on stdout.
 int runSbiImport(const SbiImportOptions& o) {
-    const std::string command = "sbi import";
-    int n = effectArgument(command, o.effect);
-    if (n < 0) return 2;
+    ImportRequest request;
+    request.command = "sbi import";
+    request.in = o.in;
+    request.bank = o.bank;
+    request.effect = o.effect;
+    request.only = readSbi;
     // An instrument is 52 bytes; more than a few kilobytes is not one.
-    std::string bytes, name, reason, note;
-    if (!readHostFile(o.in, 4096, &bytes, &reason)) {
-        say(command, "cannot read " + o.in + ": " + reason);
-        return 1;
-    }
-    SbiRegisters r;
-    if (!parseSbi(bytes, &name, &r, &reason, &note)) {
-        say(command, "cannot import " + o.in + ": " + reason);
-        return 1;
-    }
-    if (!note.empty()) say(command, "note: " + o.in + ": " + note);
-    OpenedBank bank;
-    if (!readBankAt(o.bank, &bank.bank, &bank.file)) return 1;
-
-    // What an effect cannot hold is left out, and the user is told.
-    EffectRecord record = bank.bank[n];
-    std::vector<std::string> dropped = putSbiRegisters(r, &record);
-    if (!dropped.empty()) {
-        std::string list;
-        for (size_t i = 0; i < dropped.size(); ++i) list += (i ? ", " : "") + dropped[i];
-        say(command, "note: " + o.in + " sets what an effect cannot hold, left out: " + list);
-    }
-    return storeEffect(command, bank, n, record) ? 0 : 1;
+    request.maxBytes = 4096;
+    request.startBank = false;
+    request.report = false;
+    return importInstrument(request);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "bank/play_writes.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::vector<Finding> recordFindings(const EffectRecord& record, int effect) {
     };
     RegisterString s = encodeRecord(record);
     std::vector<OplWrite> writes = recordWrites(record);
-    OplVoice voice = voiceOf(playValues(s));
+    OplVoice voice = voiceOfPlay(playValues(s));
     std::string silent = writes.empty() ? "its channel " + std::to_string(record.channel) +
                                               " is not one of the chip's channels 0 to 8, so a play writes nothing"
                                         : whyWritesAreSilent(writes);

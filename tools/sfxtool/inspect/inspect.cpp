@@ -13,7 +13,7 @@
 #include "tools/sfxtool/inspect/findings.h"
 #include "tools/sfxtool/render/measure.h"
 #include "tools/sfxtool/render/render.h"
-#include "tools/sfxtool/render/voice.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -148,6 +148,91 @@ std::string phasesText(const EnvelopeTimes& t) {
     return text + ", release " + milliseconds(t.release_ms);
 }
 
+// What info says of one effect: its voice and note from its registers, and
+// what its render measures.
+struct EffectInfo {
+    int effect;
+    const EffectRecord* record;
+    OplVoice voice;
+    double noteHz;
+    NearestNote note;
+    SoundMeasures sound;
+    bool plays;  // its channel is one of the chip's: a play writes something
+    std::vector<const Finding*> findings;
+};
+
+EffectInfo describeEffect(int n, const EffectRecord& e, const EffectSound& sound, bool plays,
+                          const std::vector<Finding>& found) {
+    EffectInfo info{n, &e, voiceOfPlay(playValues(encodeRecord(e))), 0, {}, measureSound(sound), plays, {}};
+    info.noteHz = operatorHz(info.voice, kCarrier);
+    info.note = nearestNote(info.noteHz);
+    for (const Finding& f : found)
+        if (f.effect == n) info.findings.push_back(&f);
+    return info;
+}
+
+nlohmann::ordered_json infoJson(const EffectInfo& info) {
+    const OplVoice& voice = info.voice;
+    const SoundMeasures& m = info.sound;
+    auto orNull = [&info](auto v) {
+        return info.note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+    };
+    nlohmann::ordered_json j;
+    j["effect"] = info.effect;
+    j["empty"] = recordIsEmpty(*info.record);
+    j["channel"] = info.record->channel;
+    j["plays"] = info.plays;
+    j["note"] = {{"hz", info.noteHz},
+                 {"name", orNull(info.note.name)},
+                 {"cents", orNull(info.note.cents)},
+                 {"frequencyNumber", voice.frequencyNumber},
+                 {"block", voice.block},
+                 {"carrierMultiplier", multiplierFactor(voice.op[kCarrier].multiplier)}};
+    nlohmann::ordered_json ops = nlohmann::ordered_json::array();
+    for (int op = 0; op < 2; ++op) {
+        EnvelopeTimes t = envelopeTimes(envelopeOf(voice, op));
+        ops.push_back({{"operator", kOperatorNames[op]},
+                       {"hz", operatorHz(voice, op)},
+                       {"heard", isHeard(voice, op)},
+                       {"attack_ms", number(t.attack_ms)},
+                       {"decay_ms", number(t.decay_ms)},
+                       {"sustain_db", t.sustain_db == 0 ? 0.0 : -t.sustain_db},
+                       {"release_ms", number(t.release_ms)}});
+    }
+    j["operators"] = ops;
+    j["sound"] = {{"length_s", m.length_s},
+                  {"stillSounding", m.stillSounding},
+                  {"peak", m.peak},
+                  {"peak_dbfs", number(m.peak_dbfs)},
+                  {"loudness_lufs", number(m.loudness_lufs)}};
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Finding* f : info.findings) list.push_back({{"kind", findingKindName(f->kind)}, {"text", f->text}});
+    j["findings"] = list;
+    return j;
+}
+
+void printInfo(const EffectInfo& info) {
+    const OplVoice& voice = info.voice;
+    const SoundMeasures& m = info.sound;
+    std::printf("effect %d on channel %d%s\n", info.effect, info.record->channel,
+                info.plays ? "" : " (not a channel of the chip: a play writes nothing)");
+    std::string noteText =
+        info.note.name.empty() ? "no note" : info.note.name + " " + fixed("%+.0f", info.note.cents) + " cents";
+    std::printf("  note       %s Hz, %s (F-number %d, block %d, carrier multiplier x%g)\n",
+                fixed("%.2f", info.noteHz).c_str(), noteText.c_str(), voice.frequencyNumber, voice.block,
+                multiplierFactor(voice.op[kCarrier].multiplier));
+    for (int op = 0; op < 2; ++op)
+        std::printf("  %-10s %s Hz, %s: %s\n", kOperatorNames[op], fixed("%.2f", operatorHz(voice, op)).c_str(),
+                    isHeard(voice, op) ? "heard" : "modulates the carrier",
+                    phasesText(envelopeTimes(envelopeOf(voice, op))).c_str());
+    std::string length = m.stillSounding ? "still sounding after " + fixed("%g", kMaxSoundSeconds) + " s"
+                                         : fixed("%.2f", m.length_s) + " s until silence";
+    std::string loudness = std::isfinite(m.loudness_lufs) ? fixed("%.1f", m.loudness_lufs) + " LUFS" : "none (silent)";
+    std::string peak = m.peak > 0 ? fixed("%.1f", m.peak_dbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
+    std::printf("  sound      %s, peak %s, loudness %s\n", length.c_str(), peak.c_str(), loudness.c_str());
+    for (const Finding* f : info.findings) std::printf("  finding    %s\n", f->text.c_str());
+}
+
 int runInfo(const CheckOptions& o) {
     int only = optionalEffect("info", o.effect, o.effectGiven);
     if (only == -2) return 2;
@@ -168,75 +253,17 @@ int runInfo(const CheckOptions& o) {
     bool rendered = renderEach(
         writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, o.jobs,
         [&](int n, EffectSound& sound) {
-            const EffectRecord& e = bank[n];
-            bool empty = recordIsEmpty(e);
             if (skip[n]) {  // another effect than the one asked for, or an empty slot
                 if (only >= 0) return true;
                 if (o.json) all.push_back({{"effect", n}, {"empty", true}});
                 emptySlots.push_back(n);
                 return true;
             }
-            OplVoice voice = voiceOf(playValues(encodeRecord(e)));
-            double noteHz = operatorHz(voice, kCarrier);
-            NearestNote note = nearestNote(noteHz);
-            SoundMeasures m = measureSound(sound);
-            bool plays = !writes[n].empty();
-            if (o.json) {
-                nlohmann::ordered_json j;
-                j["effect"] = n;
-                j["empty"] = empty;
-                j["channel"] = e.channel;
-                j["plays"] = plays;
-                j["note"] = {
-                    {"hz", noteHz},
-                    {"name", note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(note.name)},
-                    {"cents", note.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(note.cents)},
-                    {"frequencyNumber", voice.frequencyNumber},
-                    {"block", voice.block},
-                    {"carrierMultiplier", multiplierFactor(voice.op[kCarrier].multiplier)}};
-                nlohmann::ordered_json ops = nlohmann::ordered_json::array();
-                for (int op = 0; op < 2; ++op) {
-                    EnvelopeTimes t = envelopeTimes(envelopeOf(voice, op));
-                    ops.push_back({{"operator", kOperatorNames[op]},
-                                   {"hz", operatorHz(voice, op)},
-                                   {"heard", isHeard(voice, op)},
-                                   {"attack_ms", number(t.attack_ms)},
-                                   {"decay_ms", number(t.decay_ms)},
-                                   {"sustain_db", t.sustain_db == 0 ? 0.0 : -t.sustain_db},
-                                   {"release_ms", number(t.release_ms)}});
-                }
-                j["operators"] = ops;
-                j["sound"] = {{"length_s", m.length_s},
-                              {"stillSounding", m.stillSounding},
-                              {"peak", m.peak},
-                              {"peak_dbfs", number(m.peak_dbfs)},
-                              {"loudness_lufs", number(m.loudness_lufs)}};
-                nlohmann::ordered_json list = nlohmann::ordered_json::array();
-                for (const Finding& f : found)
-                    if (f.effect == n) list.push_back({{"kind", findingKindName(f.kind)}, {"text", f.text}});
-                j["findings"] = list;
-                all.push_back(j);
-                return true;
-            }
-            std::printf("effect %d on channel %d%s\n", n, e.channel,
-                        plays ? "" : " (not a channel of the chip: a play writes nothing)");
-            std::string noteText =
-                note.name.empty() ? "no note" : note.name + " " + fixed("%+.0f", note.cents) + " cents";
-            std::printf("  note       %s Hz, %s (F-number %d, block %d, carrier multiplier x%g)\n",
-                        fixed("%.2f", noteHz).c_str(), noteText.c_str(), voice.frequencyNumber, voice.block,
-                        multiplierFactor(voice.op[kCarrier].multiplier));
-            for (int op = 0; op < 2; ++op)
-                std::printf("  %-10s %s Hz, %s: %s\n", kOperatorNames[op], fixed("%.2f", operatorHz(voice, op)).c_str(),
-                            isHeard(voice, op) ? "heard" : "modulates the carrier",
-                            phasesText(envelopeTimes(envelopeOf(voice, op))).c_str());
-            std::string length = m.stillSounding ? "still sounding after " + fixed("%g", kMaxSoundSeconds) + " s"
-                                                 : fixed("%.2f", m.length_s) + " s until silence";
-            std::string loudness =
-                std::isfinite(m.loudness_lufs) ? fixed("%.1f", m.loudness_lufs) + " LUFS" : "none (silent)";
-            std::string peak = m.peak > 0 ? fixed("%.1f", m.peak_dbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
-            std::printf("  sound      %s, peak %s, loudness %s\n", length.c_str(), peak.c_str(), loudness.c_str());
-            for (const Finding& f : found)
-                if (f.effect == n) std::printf("  finding    %s\n", f.text.c_str());
+            EffectInfo info = describeEffect(n, bank[n], sound, !writes[n].empty(), found);
+            if (o.json)
+                all.push_back(infoJson(info));
+            else
+                printInfo(info);
             return true;
         },
         &error);

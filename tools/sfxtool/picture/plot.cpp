@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "host/host_file.h"
 #include "opl/opl_emulator.h"
@@ -21,14 +22,8 @@
 
 namespace {
 
-constexpr int kSpectrogramWindow = 1024;
-constexpr int kLogRows = 320;  // the rows of a spectrogram on a logarithmic axis
-constexpr int kSpectrogramColumns = 600;
-constexpr double kSpectrogramFloorDb = -90;
-constexpr int kWaveColumns = 2000;
-
 // The colours of map 0.
-enum Colour { kBackground, kInk, kEnvelope, kModulator, kCarrier, kWave, kSilent, kGrid, kColourCount };
+enum Colour { kBackground, kInk, kEnvelope, kModulatorColour, kCarrierColour, kWave, kSilent, kGrid, kColourCount };
 void setColours(plstream& pls) {
     const PLINT r[kColourCount] = {255, 0, kEnvelopeRgb[0], 30, 210, 110, kSilentRgb[0], 190};
     const PLINT g[kColourCount] = {255, 0, kEnvelopeRgb[1], 80, 30, 110, kSilentRgb[1], 190};
@@ -143,9 +138,10 @@ PanelPlace placeOf(double x0, double x1, double y0, double y1, int width, int he
             yb};
 }
 
-struct Spectrogram {
-    int columns = 0, rows = 0;
-    std::vector<PLFLT> db;  // column-major: columns x rows
+// The spectrogram's numbers with the column pointers PLplot takes (PLFLT is
+// double in Debian's PLplot).
+static_assert(std::is_same_v<PLFLT, double>);
+struct Spectrogram : SpectrogramDb {
     std::vector<PLFLT*> pointers;
 };
 
@@ -160,53 +156,9 @@ FrequencyAxis frequencyAxis(const PlotStyle& style) {
     return {true, std::log10(kLogAxisLowHz), std::log10(kTopHz)};
 }
 
-// The power of each row of the axis from one FFT's bins: on a linear axis a
-// row is a bin; on a logarithmic one a row at frequency f takes the bins
-// between its edges (the strongest), or between two bins where it is
-// narrower than one (interpolated).
-void rowsOf(const std::vector<double>& power, double binHz, const FrequencyAxis& axis, int rows, PLFLT* out) {
-    const int bins = static_cast<int>(power.size());
-    if (!axis.log) {
-        for (int r = 0; r < rows; ++r) out[r] = power[static_cast<size_t>(r)];
-        return;
-    }
-    const double step = (axis.to - axis.from) / rows;
-    for (int r = 0; r < rows; ++r) {
-        const double low = std::pow(10.0, axis.from + r * step) / binHz;
-        const double high = std::pow(10.0, axis.from + (r + 1) * step) / binHz;
-        const int first = static_cast<int>(std::ceil(low)), last = static_cast<int>(std::floor(high));
-        double v = 0;
-        if (last >= first) {
-            for (int i = first; i <= std::min(last, bins - 1); ++i) v = std::max(v, power[static_cast<size_t>(i)]);
-        } else {
-            const double at = std::min((low + high) / 2, bins - 1.0);
-            const int i = static_cast<int>(std::floor(at));
-            const double f = at - i;
-            v = power[static_cast<size_t>(i)] * (1 - f) + power[static_cast<size_t>(std::min(i + 1, bins - 1))] * f;
-        }
-        out[r] = v;
-    }
-}
-
 Spectrogram spectrogramOf(const MonoSound& sound, const FrequencyAxis& axis) {
     Spectrogram s;
-    ShortTimeSpectrum stft(kSpectrogramWindow);
-    const size_t count = sound.samples.size();
-    s.columns = static_cast<int>(std::clamp<size_t>(count / 64, 1, kSpectrogramColumns));
-    s.rows =
-        axis.log ? kLogRows : std::min(stft.bins(), static_cast<int>(kTopHz * kSpectrogramWindow / sound.rateHz) + 1);
-    s.db.assign(static_cast<size_t>(s.columns) * s.rows, kSpectrogramFloorDb);
-    std::vector<double> power;
-    double loudest = 0;
-    std::vector<PLFLT> all(s.db.size(), 0.0);
-    for (int c = 0; c < s.columns; ++c) {
-        long centre = static_cast<long>((c + 0.5) * static_cast<double>(count) / s.columns);
-        stft.power(sound.samples, centre - kSpectrogramWindow / 2, &power);
-        rowsOf(power, stft.binHz(1, sound.rateHz), axis, s.rows, &all[static_cast<size_t>(c) * s.rows]);
-        for (int r = 0; r < s.rows; ++r) loudest = std::max(loudest, all[static_cast<size_t>(c) * s.rows + r]);
-    }
-    for (size_t i = 0; i < all.size() && loudest > 0; ++i)
-        s.db[i] = std::max(kSpectrogramFloorDb, 10 * std::log10(std::max(all[i], 1e-30) / loudest));
+    static_cast<SpectrogramDb&>(s) = axis.log ? logFrequencySpectrogramDb(sound) : spectrogramDb(sound);
     for (int c = 0; c < s.columns; ++c) s.pointers.push_back(&s.db[static_cast<size_t>(c) * s.rows]);
     return s;
 }
@@ -300,11 +252,20 @@ void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colo
 
 }  // namespace
 
-std::vector<double> envelopeDb(const MonoSound& sound) {
-    const int block = std::max(1, static_cast<int>(std::lround(sound.rateHz * kEnvelopeBlock_ms / 1000)));
-    std::vector<double> db;
-    for (double level : blockLevels(sound.samples, block)) db.push_back(decibels(level, kEnvelopeFloorDb));
-    return db;
+std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard) {
+    const double noteHz = carrierHz(bank[n]);
+    const NearestNote note = nearestNote(noteHz);
+    char noteText[96] = "no note";
+    if (!note.name.empty())
+        std::snprintf(noteText, sizeof noteText, "%s %+.0f cents, %.1f Hz", note.name.c_str(), note.cents, noteHz);
+    return "Effect " + std::to_string(n) + " of " + bankName + ": " + noteText + (heard ? "" : " (silent)");
+}
+
+size_t shownSamples(const EffectSound& rendered, bool lengthAsked) {
+    const size_t all = rendered.samples.size();
+    if (lengthAsked || !rendered.heard || rendered.rateHz <= 0) return all;
+    const size_t margin = std::max(rendered.soundFrames / 20, static_cast<size_t>(rendered.rateHz / 500));
+    return std::min(all, rendered.soundFrames + margin);
 }
 
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
@@ -331,27 +292,15 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     std::vector<PanelPlace> placed;
 
     // The waveform: the least and the largest sample of each column.
-    double peak = 1.0 / 32768;
-    for (float s : sound.samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
-    peak *= 1.1;
+    const WaveColumns wave = waveColumns(sound);
+    const double peak = wave.peak;
     pls.vpor(x0, x1, 0.73, 0.9);
     pls.wind(0, length_ms, -peak, peak);
     {
-        const size_t count = sound.samples.size();
-        const size_t columns = std::max<size_t>(1, std::min<size_t>(kWaveColumns, count));
-        std::vector<PLFLT> x, y;
-        std::vector<PLFLT> low;
-        for (size_t c = 0; c < columns && count > 0; ++c) {
-            size_t a = c * count / columns, b = std::max(a + 1, (c + 1) * count / columns);
-            auto [lo, hi] = std::minmax_element(sound.samples.begin() + static_cast<long>(a),
-                                                sound.samples.begin() + static_cast<long>(b));
-            x.push_back((a + b) * 0.5 * 1000.0 / sound.rateHz);
-            y.push_back(*hi);
-            low.push_back(*lo);
-        }
-        for (size_t c = x.size(); c-- > 0;) {
-            x.push_back(x[c]);
-            y.push_back(low[c]);
+        std::vector<PLFLT> x(wave.time_ms.begin(), wave.time_ms.end()), y(wave.high.begin(), wave.high.end());
+        for (size_t c = wave.time_ms.size(); c-- > 0;) {
+            x.push_back(wave.time_ms[c]);
+            y.push_back(wave.low[c]);
         }
         pls.col0(kWave);
         if (!x.empty()) pls.fill(static_cast<PLINT>(x.size()), x.data(), y.data());
@@ -364,8 +313,8 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
 
     // The envelope, with the phases of both operators from the rate tables.
     const EnvelopePhases phases = envelopePhasesOf(bank[n]);
-    drawPhases(pls, phases.modulator, "mod", kModulator, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
-    drawPhases(pls, phases.carrier, "car", kCarrier, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.modulator, "mod", kModulatorColour, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.carrier, "car", kCarrierColour, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
     pls.schr(0, 0.75);
     pls.vpor(x0, x1, 0.34, 0.58);
     pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
@@ -405,22 +354,6 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
     }
     if (places) *places = placed;
     return page.end(error);
-}
-
-std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard) {
-    const double noteHz = carrierHz(bank[n]);
-    const NearestNote note = nearestNote(noteHz);
-    char noteText[96] = "no note";
-    if (!note.name.empty())
-        std::snprintf(noteText, sizeof noteText, "%s %+.0f cents, %.1f Hz", note.name.c_str(), note.cents, noteHz);
-    return "Effect " + std::to_string(n) + " of " + bankName + ": " + noteText + (heard ? "" : " (silent)");
-}
-
-size_t shownSamples(const EffectSound& rendered, bool lengthAsked) {
-    const size_t all = rendered.samples.size();
-    if (lengthAsked || !rendered.heard || rendered.rateHz <= 0) return all;
-    const size_t margin = std::max(rendered.soundFrames / 20, static_cast<size_t>(rendered.rateHz / 500));
-    return std::min(all, rendered.soundFrames + margin);
 }
 
 bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,

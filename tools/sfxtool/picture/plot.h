@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "tools/sfxtool/design/design_adapters.h"
+#include "tools/sfxtool/picture/plot_numbers.h"
 
 // Where a panel sits on the page: in pixels from the top left, and the
 // ranges of its axes.
@@ -19,24 +20,17 @@ struct PanelPlace {
 
 // How the pictures are drawn.
 struct PlotStyle {
-    // The spectrograms' frequency axis: logarithmic (kLowHz to 11 kHz, as
-    // the ear hears pitch) or linear (0 to 11 kHz).
+    // The spectrograms' frequency axis: logarithmic (kLogAxisLowHz to 11 kHz,
+    // as the ear hears pitch) or linear (0 to 11 kHz).
     bool linearFrequency = false;
     // The sheet: one time scale (the longest sound's) for every panel.
     bool sameScale = false;
 };
-constexpr double kLogAxisLowHz = 40, kTopHz = 11000;
 
 // The time a picture of a render spans: with no length asked for, the
 // sound to its end (its last sample above the chip's silence) and a
 // twentieth more, at least 2 ms; else the whole render. In samples.
 size_t shownSamples(const EffectSound& rendered, bool lengthAsked);
-
-// The envelope of a render: RMS level of 5 ms blocks in dB of full scale,
-// not below kEnvelopeFloorDb.
-constexpr double kEnvelopeFloorDb = -90;
-constexpr double kEnvelopeBlock_ms = 5;
-std::vector<double> envelopeDb(const MonoSound& sound);
 
 // The page sizes in pixels (PNG) or points (SVG).
 constexpr int kPlotWidth = 1200, kPlotHeight = 960;
@@ -46,14 +40,15 @@ constexpr int kEnvelopeRgb[3] = {0, 230, 255};
 // The colour a silent slot's panel is filled with on the sheet.
 constexpr int kSilentRgb[3] = {200, 200, 200};
 
-// Effect n of the bank (bankName for the title) to OUT.png or OUT.svg;
-// seconds 0 renders until the sound has ended. The places of the three
-// panels (waveform, envelope, spectrogram) go to *places when given.
-// False and *error when the driver is missing or the file cannot be made.
 // The title of an effect's plot: "Effect 1 of DEMO.SFX: C#5 -11 cents,
 // 550.7 Hz", the note of its carrier's frequency as sfxtool info gives it,
 // and " (silent)" when it makes no sound.
 std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard);
+
+// Effect n of the bank (bankName for the title) to OUT.png or OUT.svg;
+// seconds 0 renders until the sound has ended. The places of the three
+// panels (waveform, envelope, spectrogram) go to *places when given.
+// False and *error when the driver is missing or the file cannot be made.
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
                 std::string* error, std::vector<PanelPlace>* places = nullptr, const PlotStyle& style = {});
 

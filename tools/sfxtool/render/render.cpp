@@ -10,9 +10,6 @@
 #include "host/parallel_work.h"
 
 namespace {
-// The modulator operator offset of channels 0 to 8; the carrier is 3 above.
-constexpr int kOperatorOffset[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
-
 int framesFor(double seconds, int rateHz) { return static_cast<int>(std::lround(seconds * rateHz)); }
 }  // namespace
 
@@ -21,13 +18,12 @@ std::string whyWritesAreSilent(const std::vector<OplWrite>& writes) {
     uint8_t reg[256] = {};
     for (const auto& w : writes) reg[w.reg] = w.value;
     bool keyed = false;
-    for (int c = 0; c < 9; ++c) {
-        if ((reg[0xB0 + c] & 0x20) == 0) continue;
+    for (int c = 0; c < kOplChannels; ++c) {
+        if ((reg[oplChannelRegister(kOplKeyBlock, c)] & kOplKeyOn) == 0) continue;
         keyed = true;
-        int m = kOperatorOffset[c];
-        bool carrierStarts = (reg[0x60 + m + 3] >> 4) != 0;
-        bool modulatorHeard = (reg[0xC0 + c] & 1) != 0;
-        bool modulatorStarts = (reg[0x60 + m] >> 4) != 0;
+        bool carrierStarts = (reg[oplOperatorRegister(kOplAttackDecay, c, true)] >> 4) != 0;
+        bool modulatorHeard = (reg[oplChannelRegister(kOplFeedbackConnection, c)] & OplFeedbackBits::additive) != 0;
+        bool modulatorStarts = (reg[oplOperatorRegister(kOplAttackDecay, c, false)] >> 4) != 0;
         if (carrierStarts || (modulatorHeard && modulatorStarts)) return "";
     }
     if (writes.empty()) return "nothing is written to the chip";

@@ -1,0 +1,8 @@
+// The AdLib INS reader on any bytes: what every instrument reader keeps to
+// (instrument_fuzz.h).
+#include "instrument_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkInstrumentReader(readAdlibIns, data, size, nullptr, 0, false);
+    return 0;
+}
