@@ -415,9 +415,10 @@ TEST(Match, ALongerBudgetIsNeverWorse) {
     }
 }
 
-// --keep 3 --to 5 writes the three nearest distinct effects into slots 5,
-// 6 and 7, each on its slot's channel, and prints each with its distance,
-// nearest first; the other slots stay as they were.
+// --keep 3 --to 5 writes the three nearest distinct effects (1 dB apart
+// or more) into slots 5, 6 and 7, each on its slot's channel, and prints
+// each with its distance, nearest first; the other slots stay as they
+// were.
 TEST(Match, KeepsTheNearestFewIntoSlotsFromTo) {
     ScratchDir dir;
     dir.write("target.wav", wavOf(noiseBurst()));
@@ -444,6 +445,9 @@ TEST(Match, KeepsTheNearestFewIntoSlotsFromTo) {
             EffectRecord a = slotOf(dir, "M.SFX", slot), b = slotOf(dir, "M.SFX", other);
             a.channel = b.channel = 0;
             EXPECT_FALSE(a == b) << other;
+            // Distinct to the ear, not only in a field: the one is not the
+            // other's match.
+            EXPECT_GT(distanceToRecording(renderOf(a), b, "nuked"), 0.5) << other;
         }
     }
     EXPECT_NE(out.find("2nd nearest to"), std::string::npos) << out;

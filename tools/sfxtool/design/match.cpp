@@ -97,10 +97,50 @@ std::vector<std::array<int16_t, 4>> nearestEnvelopes(const SoundPrint& print, do
 
 // A candidate's distance to the target, and its distance over the
 // opening (the first quarter of the target, at least 0.25 s).
+// What a candidate sounds like in brief, to tell kept effects apart: the
+// mean of each mel band over the recording's sound, and the level at
+// kSketchPoints evenly spaced frames of it, in dB as its print has them.
+constexpr int kSketchPoints = 16;
+using Sketch = std::array<float, kMelBands + kSketchPoints>;
+// Effects kept with --keep lie at least this far apart by their sketches
+// (a record that differs in a field that changes little is no other
+// effect to audition).
+constexpr double kDistinctDb = 1.0;
+
+Sketch sketchOf(const SoundPrint& p, int soundFrames) {
+    Sketch k{};
+    const int heard = std::max(1, std::min(soundFrames, p.frames));
+    for (int b = 0; b < kMelBands; ++b) {
+        double sum = 0;
+        for (int t = 0; t < heard; ++t) sum += p.mel[static_cast<size_t>(t) * kMelBands + b];
+        k[static_cast<size_t>(b)] = static_cast<float>(sum / heard);
+    }
+    for (int i = 0; i < kSketchPoints; ++i) {
+        const int t = std::min(p.frames - 1, i * heard / kSketchPoints);
+        k[static_cast<size_t>(kMelBands + i)] = t >= 0 ? p.envelope[static_cast<size_t>(t)] : 0.0f;
+    }
+    return k;
+}
+
+// How far apart two sketches are, their level apart: the same effect a
+// little louder or quieter is no other effect.
+double sketchDistance(const Sketch& a, const Sketch& b) {
+    double offset = 0;
+    for (size_t i = 0; i < a.size(); ++i) offset += a[i] - b[i];
+    offset /= static_cast<double>(a.size());
+    double mel = 0, level = 0;
+    for (int i = 0; i < kMelBands; ++i)
+        mel += std::fabs(a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)] - offset);
+    for (int i = kMelBands; i < kMelBands + kSketchPoints; ++i)
+        level += std::fabs(a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)] - offset);
+    return 0.5 * mel / kMelBands + 0.5 * level / kSketchPoints;
+}
+
 struct Scored {
     double distance = 1e300;
     double opening = 1e300;
     EffectRecord record{};
+    Sketch sketch{};  // of a candidate rendered whole
 };
 
 class Evaluator {
@@ -151,6 +191,7 @@ public:
         SoundPrint print = maker.printOf(energies, &target.print, levelDb);
         double distance = soundDistance(target.print, print);
         s.opening = soundDistance(target.print, print, openingFrames);
+        s.sketch = sketchOf(print, target.print.soundFrames);
         const double perFrame = 1.0 / std::max(1, std::min(target.print.soundFrames, all));
         const int most = maker.framesFor(static_cast<size_t>(kMaxSoundSeconds * target.sound.rateHz));
         for (int frames = all; !target.cut && frames < most && stillSounding() && distance < wholeLimit;) {
@@ -509,12 +550,21 @@ private:
         if (static_cast<int>(elite.size()) > kElite) elite.pop_back();
     }
 
-    // The nearest `keep` distinct effects: another record, and not one that
-    // sounds exactly the same (the same distance to the last digit).
+    // The nearest `keep` distinct effects: each another record, and with
+    // several kept, each kDistinctDb or more from the others by its sketch.
+    // A candidate as near as a kept one takes its place when it is nearer
+    // to the recording, and is let go when it is not.
     void insertKept(const Scored& s) {
         if (static_cast<int>(kept.size()) == keep && s.distance >= kept.back().distance) return;
-        for (const Scored& k : kept)
-            if (k.record == s.record || k.distance == s.distance) return;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const bool same = kept[i].record == s.record ||
+                              (keep > 1 && sketchDistance(kept[i].sketch, s.sketch) < kDistinctDb) ||
+                              (keep == 1 && kept[i].distance == s.distance);
+            if (!same) continue;
+            if (s.distance >= kept[i].distance) return;
+            kept.erase(kept.begin() + static_cast<long>(i));
+            break;
+        }
         auto at = std::upper_bound(kept.begin(), kept.end(), s.distance,
                                    [](double d, const Scored& e) { return d < e.distance; });
         kept.insert(at, s);
