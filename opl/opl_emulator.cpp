@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "opl/plain_opl2.h"
+
 namespace {
 
 // Nuked OPL3 renders stereo frames; the OPL2 is mono, so one side is kept.
@@ -14,7 +16,12 @@ class NukedOpl : public OplEmulator {
 public:
     explicit NukedOpl(int rate) : chip(rate) { chip.init(); }
     void reset() override { chip.init(); }
-    void write(int reg, int value) override { chip.write(reg, value); }
+    // Register 0x01 is an OPL3's test register, which Nuked OPL3 ignores;
+    // each write it takes delays the ones after it by its write buffer, so
+    // 0x01 is not passed on and a play sounds the same with it or without.
+    void write(int reg, int value) override {
+        if (reg != 0x01) chip.write(reg, value);
+    }
     void generate(int16_t* mono, int frames) override {
         stereo.resize(static_cast<size_t>(frames) * 2);
         chip.update(stereo.data(), frames);
@@ -44,7 +51,19 @@ private:
 
 }  // namespace
 
+std::string oplEmulatorOf(const std::string& name) {
+    const std::string suffix = kPlainOpl2Suffix;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz) {
+    std::string emulator = oplEmulatorOf(name);
+    if (emulator != name) {
+        std::unique_ptr<OplEmulator> chip = createOplEmulator(emulator, rateHz);
+        return chip ? std::make_unique<PlainOpl2>(std::move(chip)) : nullptr;
+    }
     if (name == "nuked") return std::make_unique<NukedOpl>(rateHz);
     if (name == "mame") return std::make_unique<MonoOpl<CEmuopl>>(rateHz, "mame");
     if (name == "woody") return std::make_unique<MonoOpl<CWemuopl>>(rateHz, "woody");
@@ -58,5 +77,5 @@ const std::vector<std::string>& oplEmulatorNames() {
 
 bool isOplEmulatorName(const std::string& name) {
     const std::vector<std::string>& names = oplEmulatorNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return std::find(names.begin(), names.end(), oplEmulatorOf(name)) != names.end();
 }

@@ -21,8 +21,13 @@ public:
 };
 
 // "nuked" (Nuked OPL3, the default), "mame" (the MAME YM3812) or "woody"
-// (the DOSBox/Woody emulator); nullptr for any other name.
+// (the DOSBox/Woody emulator), each of them also with "-opl2" after it
+// ("nuked-opl2"): the same emulator as a plain OPL2 (opl/plain_opl2.h);
+// nullptr for any other name.
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
-// The names createOplEmulator takes, the default first.
+// The emulators, the default first.
 const std::vector<std::string>& oplEmulatorNames();
+// A name createOplEmulator takes: an emulator, with "-opl2" or without.
 bool isOplEmulatorName(const std::string& name);
+// The emulator a name stands for, without "-opl2": "nuked" for "nuked-opl2".
+std::string oplEmulatorOf(const std::string& name);

@@ -20,6 +20,7 @@
 #include "support/bank_test.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"
+#include "bank/play_writes.h"
 #include "tools/sfxtool/render/measure.h"
 
 namespace {
@@ -161,8 +162,21 @@ double powerAt(const std::vector<float>& x, int rate, double hz, double from, do
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// A bank line of effect 0 whose channel window reads 9999.
+std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
+
 class Export : public BankTest {
 protected:
+    // GAME.SFX for the table exports: the default effect, one on channel
+    // 9999 (no channel of the chip) and one of out-of-range values.
+    std::string tableBank() {
+        std::vector<std::string> lines(26, kZeroLine);
+        lines[0] = kDefaultLine0;
+        lines[1] = lineWithChannel9999();
+        lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
+        dir.write("GAME.SFX", bankText(lines));
+        return dir.file("GAME.SFX");
+    }
     AudioClip clip(const std::string& path) {
         AudioClip c;
         std::string error;
@@ -190,9 +204,6 @@ void varied(int n, int seed, int channel) {
     e.octave = static_cast<int16_t>(2 + seed % 4);
     e.channel = static_cast<int16_t>(channel);
 }
-
-// A bank line of effect 0 whose channel window reads 9999.
-std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
 
 }  // namespace
 
@@ -509,7 +520,7 @@ TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {
         }
     }
     tool("header " + b + " " + dir.file("c.h"));
-    EXPECT_NE(dir.read("c.h").find("{9999, 0, {{0x00, 0x00}}}"), std::string::npos);
+    EXPECT_NE(dir.read("c.h").find("{9999, 0, 0, {{0x00, 0x00}}}"), std::string::npos);
 }
 
 // ------------------------------------------------------------ dro, vgm
@@ -844,12 +855,7 @@ TEST_F(Export, SbiImportHelpSaysWhatABankFileKeeps) {
 // ------------------------------------------------------------------ header
 
 TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
-    std::vector<std::string> lines(26, kZeroLine);
-    lines[0] = kDefaultLine0;
-    lines[1] = lineWithChannel9999();
-    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";  // out-of-range values
-    dir.write("GAME.SFX", bankText(lines));
-    std::string b = dir.file("GAME.SFX");
+    std::string b = tableBank();
     // The program writes the init pairs, where the header has them, and
     // then every effect's pairs.
     dir.write(
@@ -885,7 +891,7 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
     }
 
     tool("header " + b + " " + dir.file("game.h"));
-    EXPECT_NE(dir.read("game.h").find("static const struct game_effect game[26]"), std::string::npos);
+    EXPECT_NE(dir.read("game.h").find("static SFX_CONST struct game_effect game[26]"), std::string::npos);
     for (const char* bad : {"int", "9lives", "a-b", "'two words'", "class", "new", "bool", "main", "and", "nullptr",
                             "complex", "_X", "_x", "__y", "a__b", "x_", "Vgm__"}) {
         SCOPED_TRACE(bad);
@@ -897,6 +903,116 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
         SCOPED_TRACE(good);
         tool("header " + b + " " + dir.file("good.h") + " --name " + good);
     }
+}
+
+namespace {
+// Calls build with the command of gcc and clang in C89, C99, C++98 and
+// C++17 with every warning an error, for each installed; how many were.
+int forEveryCompiler(const std::function<void(const std::string& compiler)>& build) {
+    int compiled = 0;
+    for (const char* compiler : {"gcc", "clang"})
+        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
+            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
+            bool cxx = standard[1] == '+';
+            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
+            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
+                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
+                continue;
+            }
+            build(driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard + " -Wall -Wextra -pedantic -Werror");
+            ++compiled;
+        }
+    return compiled;
+}
+}  // namespace
+
+// A header and the player together: bcc (the 16-bit DOS compiler of
+// make dos) builds a .COM of them without any -D, and gcc and clang as C89,
+// C99, C++98 and C++17 a program whose plays, through the player, are the
+// writes of sfxtool regs, with each effect's length.
+TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
+    std::string b = tableBank();
+    tool("header " + b + " " + dir.file("game.h"));
+    const std::string player = std::string(SFXED_SOURCE_DIR) + "/player";
+    dir.write("main.c",
+              "#include <stdio.h>\n#include \"sfxplay.h\"\n#include \"game.h\"\n"
+              "static unsigned int address;\n"
+              "void sfxHostOut(unsigned int port, unsigned int value) {\n"
+              "    if (port == 0x388) address = value; else printf(\"%02X %02X\\n\", address, value);\n}\n"
+              "unsigned int sfxHostIn(unsigned int port) { return port & 0; }\n"
+              "int main(void) {\n    int n;\n    SfxEffect e;\n"
+              "    for (n = 0; n < GAME_EFFECTS; n++) {\n"
+              "        sfxEffectFromPairs(&e, &game[n].writes[0][0], game[n].count, game[n].length_ms);\n"
+              "        printf(\"effect %d %u\\n\", n, game[n].length_ms);\n"
+              "        sfxPlayEffect(&e, SFX_OWN_CHANNEL);\n    }\n    return 0;\n}\n");
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    std::string expected;
+    for (int n = 0; n < 26; ++n) {
+        expected += "effect " + std::to_string(n) + " " + std::to_string(recordLengthMs(EffectTable[n])) + "\n";
+        for (const OplWrite& w : regsOf(b, n)) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%02X %02X\n", w.reg, w.value);
+            expected += line;
+        }
+    }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("main");
+        std::string cc = compiler + " -DSFX_HOST -I" + dir.path() + " -I" + player + " -o " + out + " " +
+                         dir.file("main.c") + " " + player + "/sfxplay.c 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        ASSERT_EQ(std::system((out + " > " + dir.file("main.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("main.out"), expected);
+    });
+    EXPECT_GT(compiled, 0);
+    if (std::system("command -v bcc >/dev/null") != 0) {
+        std::printf("note: bcc is not installed: the header is not built for DOS\n");
+        return;
+    }
+    dir.write("dos.c", "#include \"game.h\"\nint main() { return game[0].writes[14][1] == 0x37 ? 0 : 1; }\n");
+    for (const std::string& cc : {"cd " + dir.path() + " && bcc -ansi -Md -o GAME.COM dos.c 2>&1",
+                                  "cd " + dir.path() + " && bcc -ansi -Md -I" + player + " -o PLAY.COM main.c " +
+                                      player + "/sfxplay.c " + player + "/sfxbccio.s 2>&1"}) {
+        SCOPED_TRACE(cc);
+        EXPECT_EQ(std::system(cc.c_str()), 0);
+    }
+    EXPECT_TRUE(dir.exists("GAME.COM"));
+    EXPECT_TRUE(dir.exists("PLAY.COM"));
+}
+
+// sfxtool asm: nasm assembles a program of the include, whose tables hold
+// each effect's count, length and pairs as sfxtool regs prints them (the
+// routines play in DOSBox: tests/scripts/dosbox_player.sh).
+TEST_F(Export, AsmIncludeAssemblesWithTheWritesOfEveryEffect) {
+    if (std::system("command -v nasm >/dev/null") != 0) GTEST_SKIP() << "nasm is not installed";
+    std::string b = tableBank();
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    for (const std::string& asPlayed : {std::string(), std::string(" --as-played")}) {
+        SCOPED_TRACE(asPlayed);
+        tool("asm " + b + " " + dir.file("game.inc") + asPlayed);
+        dir.write("prog.asm", std::string("bits 16\norg 0x100\n") + (asPlayed.empty() ? "call game_init\n" : "") +
+                                  "mov bx, 2\ncall game_play\ncall game_length\ncall game_stop\nret\n"
+                                  "%include \"game.inc\"\n");
+        std::string cc = "cd " + dir.path() + " && nasm -f bin -o PROG.COM prog.asm 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << dir.read("game.inc");
+        std::string com = dir.read("PROG.COM");
+        size_t at = 0;
+        for (int n = 0; n < 26; ++n) {
+            std::vector<OplWrite> w = regsOf(b, n);
+            unsigned length = recordLengthMs(EffectTable[n]);
+            std::string table{static_cast<char>(w.size()), static_cast<char>(length & 0xFF),
+                              static_cast<char>(length >> 8)};
+            for (const OplWrite& p : w) table += {static_cast<char>(p.reg), static_cast<char>(p.value)};
+            size_t found = com.find(table, at);
+            ASSERT_NE(found, std::string::npos) << "effect " << n;
+            at = found + table.size();
+        }
+        EXPECT_EQ(dir.read("game.inc").find("game_init:") == std::string::npos, !asPlayed.empty());
+    }
+    std::string err = tool("asm " + b + " " + dir.file("bad.inc") + " --name 9lives", 2);
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_FALSE(dir.exists("bad.inc"));
 }
 
 // Banks whose names are words of C or C++, reserved, or no identifier at
@@ -938,31 +1054,20 @@ TEST_F(Export, HeadersOfAwkwardBankNamesCompileInEveryStandard) {
         std::string header = "h" + std::to_string(n++) + ".h";
         tool("header '" + dir.file(c.bank) + "' " + dir.file(header));
         std::string h = dir.read(header);
-        EXPECT_NE(h.find("static const struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
+        EXPECT_NE(h.find("static SFX_CONST struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
         program += "#include \"" + header + "\"\n";
         body += "    sum += " + c.table + "_init[0][0] + " + c.table + "[25].writes[14][1];\n";
     }
     dir.write("all.c", program + body + "    printf(\"%ld\\n\", sum);\n    return 0;\n}\n");
-    int compiled = 0;
-    for (const char* compiler : {"gcc", "clang"})
-        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
-            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
-            bool cxx = standard[1] == '+';
-            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
-            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
-                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
-                continue;
-            }
-            std::string out = dir.file("all");
-            std::string cc = driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard +
-                             " -Wall -Wextra -pedantic -Werror -o " + out + " " + dir.file("all.c") + " 2>&1";
-            ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
-            // Each effect's last write sets the key: 0x37 of 55 each, and
-            // every init write is to register 1.
-            ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
-            EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
-            ++compiled;
-        }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("all");
+        std::string cc = compiler + " -o " + out + " " + dir.file("all.c") + " 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        // Each effect's last write sets the key: 0x37 of 55 each, and
+        // every init write is to register 1.
+        ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
+    });
     if (compiled == 0) GTEST_SKIP() << "neither gcc nor clang is installed";
 }
 

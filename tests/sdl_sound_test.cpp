@@ -306,8 +306,21 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
         bool warned;
     };
     const Case cases[] = {
-        {nullptr, "nuked", false}, {"", "nuked", false},      {"nuked", "nuked", false}, {"MAME", "mame", false},
-        {"Woody", "woody", false}, {"NuKeD", "nuked", false}, {"opl3", "nuked", true},   {"mame ", "nuked", true},
+        {nullptr, "nuked", false},
+        {"", "nuked", false},
+        {"nuked", "nuked", false},
+        {"MAME", "mame", false},
+        {"Woody", "woody", false},
+        {"NuKeD", "nuked", false},
+        {"opl3", "nuked", true},
+        {"mame ", "nuked", true},
+        {"nuked-opl2", "nuked-opl2", false},
+        {"Woody-OPL2", "woody-opl2", false},
+        {"mame-opl2", "mame-opl2", false},
+        {"opl2", "nuked", true},
+        {"-opl2", "nuked", true},
+        {"nuked-opl2-opl2", "nuked", true},
+        {"nuked-opl3", "nuked", true},
     };
     for (const Case& c : cases) {
         std::string warning;
@@ -318,5 +331,7 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
     }
     std::string warning;
     desktopOplChoice("Opl3", &warning);
-    EXPECT_EQ(warning, "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody); using nuked");
+    EXPECT_EQ(warning,
+              "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody, with -opl2 for a plain OPL2); "
+              "using nuked");
 }

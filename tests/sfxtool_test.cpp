@@ -186,7 +186,7 @@ TEST(SfxtoolInspect, ErrorsAndUsage) {
 // commands there are, and the usage of the place it stands in.
 TEST(SfxtoolInspect, AWordThatIsNoCommandIsNamed) {
     const std::string commands =
-        "run, regs, show, check, info, wav, dro, vgm, sbi, header, generate, mutate, random, match, play, plot, "
+        "run, regs, show, check, info, wav, dro, vgm, sbi, header, asm, generate, mutate, random, match, play, plot, "
         "sheet, list, import and export";
     struct Case {
         std::string args, said, usage;

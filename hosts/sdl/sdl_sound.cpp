@@ -38,7 +38,7 @@ OplSinkChoice desktopOplChoice(const char* value, std::string* warning) {
     std::string error;
     if (value != nullptr && !parseOplSinkChoice(value, &choice, &error))
         *warning = "sfxed: unknown OPL emulator \"" + std::string(value) +
-                   "\" in SFXED_OPL (nuked, mame or woody); using nuked";
+                   "\" in SFXED_OPL (nuked, mame or woody, with -opl2 for a plain OPL2); using nuked";
     return choice;
 }
 

@@ -46,7 +46,7 @@ target_compile_options(adplug_emulators PRIVATE -w -fno-exceptions)
 # Included as the desktop includes the installed headers: as the system's.
 target_include_directories(adplug_emulators SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/adplug-include)
 
-add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp)
+add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/plain_opl2.cpp)
 set_target_properties(sfxchip PROPERTIES SUFFIX ".wasm")
 target_include_directories(sfxchip PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sfxchip PRIVATE -fno-exceptions)
@@ -85,7 +85,7 @@ set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
 file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
 file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
 add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
-  opl/opl_emulator.cpp opl/envelope.cpp opl/voice.cpp
+  opl/opl_emulator.cpp opl/plain_opl2.cpp opl/envelope.cpp opl/voice.cpp
   ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
   ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
   ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp

@@ -18,8 +18,11 @@ allowed='^(zeroRegisterString|fileBox|playFxButton|stopFxButton)$'  # constants 
 cachesAndTables='(::kNames$|oplEmulatorNames|filledChannelRegisterMap|planFor\(int\)::plans|plannerLock|registry\(\)::modules|actions\(\)::a$|interruptFlag)'
 
 failed=0
-# The libraries this build makes (an older build may have left others).
-libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep -v '^libsfxtest' | sort -u)
+# The libraries this build makes (an older build may have left others); not
+# the DOS player of player/, C that a game links, whose state is the game's
+# and is put back by sfxInit (its tests call it before each test).
+libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep -v '^libsfxtest' |
+    grep -v '^libsfxplayer\.a$' | sort -u)
 found=$(for library in $libraries; do nm -C -A --defined-only "$library" 2>/dev/null; done |
     awk '$2 ~ /^[bBdD]$/ || $3 ~ /^[bBdD]$/' |
     sed -E 's/^[^:]+:([^:]+):[0-9a-f]+ [bBdD] /\1 /' |

@@ -61,8 +61,9 @@ HeadlessRunResult runEditorHeadless(HeadlessBackend& machine, const std::string&
     return result;
 }
 
-EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
-                          const std::function<void(const std::string&)>& atShot) {
+namespace {
+EditorRun runScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
+                    const std::function<void(const std::string&)>& atShot, OplSink* sink) {
     EditorRun run;
     Script script;
     std::string error;
@@ -73,6 +74,7 @@ EditorRun runEditorScript(const std::string& dir, const std::string& tail, const
     HeadlessBackend machine;
     machine.tail = tail;
     machine.mousePresent = mouse;
+    if (sink) machine.opl.sink = sink;
     ScriptPlayer player(machine, script);
     player.onShot = [&](const std::string& file) {
         if (atShot) atShot(file);
@@ -88,6 +90,17 @@ EditorRun runEditorScript(const std::string& dir, const std::string& tail, const
     run.console = machine.consoleLines;
     run.hideLevel = machine.hideLevel;
     return run;
+}
+}  // namespace
+
+EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
+                          const std::function<void(const std::string&)>& atShot) {
+    return runScript(dir, tail, scriptText, mouse, atShot, nullptr);
+}
+
+EditorRun runEditorScriptInto(OplSink& sink, const std::string& dir, const std::string& tail,
+                              const std::string& scriptText, const std::function<void(const std::string&)>& atShot) {
+    return runScript(dir, tail, scriptText, true, atShot, &sink);
 }
 
 std::vector<OplWrite> chipWrites(const EditorRun& run) {

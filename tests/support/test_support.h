@@ -9,6 +9,7 @@
 
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
+#include "opl/opl_sink.h"
 #include "opl/opl_write.h"
 
 // A fresh empty directory, removed with everything in it when the object goes.
@@ -61,6 +62,11 @@ struct EditorRun {
 // the directory there, in the middle of a session.
 EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& script, bool mouse = true,
                           const std::function<void(const std::string&)>& atShot = {});
+
+// The same, the OPL2's writes going to the sink as well (a board, a
+// recording), as the desktop hands them to its sound.
+EditorRun runEditorScriptInto(OplSink& sink, const std::string& dir, const std::string& tail, const std::string& script,
+                              const std::function<void(const std::string&)>& atShot = {});
 
 // The (register, value) pairs written to the OPL2, as its device logged them.
 std::vector<OplWrite> chipWrites(const EditorRun& run);

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     addCaptureCommands(app);
     addSbiCommands(app);
     addHeaderCommand(app);
+    addAsmCommand(app);
     addDesignCommands(app);
     addPlayCommand(app);
     addPictureCommands(app);

@@ -36,6 +36,8 @@ struct WavOptions {
     double seconds = 0;  // 0: until the sound has ended
     int rate = kOplNativeRateHz;
     std::string emulator = kDefaultEmulator;
+    std::string chip = "opl3";
+    bool asPlayed = false;   // without 0x01 = 0x20 first
     bool acCoupled = false;  // through the card's output stage
     int jobs = 0;            // 0: every core
     int bits = 16;
@@ -124,7 +126,7 @@ int runWavOne(const WavOptions& o, const Bank& bank, int n) {
     const EffectRecord& effect = bank[n];
     std::vector<OplWrite> writes = recordWrites(effect);
     EffectSound sound;
-    renderWrites(writes, o.emulator, o.rate, o.seconds, &sound);
+    renderWrites(exportWrites(writes, o.asPlayed), chipEmulator(o.emulator, o.chip), o.rate, o.seconds, &sound);
     if (!sound.heard) {
         char length[32];
         std::snprintf(length, sizeof length, "%.3g s", static_cast<double>(sound.samples.size()) / o.rate);
@@ -148,18 +150,19 @@ int runWavAll(const WavOptions& o, const Bank& bank) {
     auto clearProgress = [&] {
         if (progress) std::fputs("\r\033[K", stderr);
     };
-    std::vector<std::vector<OplWrite>> writes;
+    std::vector<std::vector<OplWrite>> writes, rendered;
     std::vector<bool> skip;
     for (const EffectRecord& r : bank.effects) {
         writes.push_back(recordWrites(r));
+        rendered.push_back(exportWrites(writes.back(), o.asPlayed));
         // An effect that cannot start is not rendered at all.
         skip.push_back(!whyWritesAreSilent(writes.back()).empty());
     }
     int written = 0;
     bool failed = false;
     std::string error;
-    bool rendered = renderEach(
-        writes, skip, o.emulator, o.rate, o.seconds, o.jobs,
+    bool done = renderEach(
+        rendered, skip, chipEmulator(o.emulator, o.chip), o.rate, o.seconds, o.jobs,
         [&](int n, EffectSound& sound) {
             if (progress) {
                 std::fprintf(stderr, "\rsfxtool wav: effect %d (%d of %d)", n, n + 1, kEffectCount);
@@ -181,7 +184,7 @@ int runWavAll(const WavOptions& o, const Bank& bank) {
             return true;
         },
         &error);
-    if (!rendered) {
+    if (!done) {
         clearProgress();
         say("wav", "cannot render the effects: " + error);
         return 1;
@@ -212,8 +215,8 @@ void addWavCommand(CLI::App& app) {
     w->add_option("--seconds", wav.seconds, kSecondsHelp)->check(secondsValidator());
     w->add_option("--rate", wav.rate, "Sample rate in Hz (default: 49716, the chip's own)")
         ->check(CLI::Range(8000, 192000));
-    w->add_option("--emulator", wav.emulator, "The OPL2 emulator: nuked (default), mame or woody")
-        ->check(CLI::IsMember({"nuked", "mame", "woody"}));
+    addEmulatorOptions(w, &wav.emulator, &wav.chip);
+    addAsPlayedOption(w, &wav.asPlayed);
     w->add_flag("--ac-coupled", wav.acCoupled,
                 "Pass the sound through a sound card's output coupling (a high-pass at 5 Hz), as the "
                 "editor's audio does; without it the file is the chip's own output");
@@ -229,8 +232,9 @@ void addWavCommand(CLI::App& app) {
     gain->excludes(normal);
     w->add_option("--bits", wav.bits, "Bits a sample: 16 (default) or 8")->check(CLI::IsMember({8, 16}));
     w->footer(
-        "The chip is reset, receives the fifteen writes of one play at the start of the first\n"
-        "sample, and runs on. Silent means no sample louder than 2 (of 32767). With 'all',\n"
+        "The chip is reset, receives 0x01 = 0x20 and the fifteen writes of one play at the start\n"
+        "of the first sample (with --as-played the fifteen alone), and runs on. Silent means no sample louder than 2 "
+        "(of 32767). With 'all',\n"
         "effects that make no sound are skipped with a note. The level is the chip's own\n"
         "(an effect at full level peaks at -18 dBFS) unless --gain or --normalize says otherwise;\n"
         "a loudness is EBU R128's, of the sound heard from both speakers.");

@@ -114,7 +114,7 @@ bool renderEach(const std::vector<std::vector<OplWrite>>& writes, const std::vec
     // they share (the current chip, its channels and LFO values, the tables
     // of the sample rate), so each renders in a worker process of its own;
     // every Nuked chip is a record of its own, and renders on a thread.
-    w.kind = emulator == kDefaultEmulator ? WorkersKind::threads : WorkersKind::processes;
+    w.kind = oplEmulatorOf(emulator) == kDefaultEmulator ? WorkersKind::threads : WorkersKind::processes;
     const double bytesPerSound = framesFor(seconds > 0 ? seconds : kMaxSoundSeconds, rateHz) * sizeof(int16_t);
     w.ahead = static_cast<int>(std::clamp(kSoundsInFlightBytes / std::max(1.0, bytesPerSound), 1.0, 2.0 * w.workers));
     w.work = [&](int n) {
@@ -202,7 +202,7 @@ bool SearchRenderer::start(const std::string& name, std::string* error) {
         return false;
     }
     emulator = name;
-    if (emulator == kDefaultEmulator) {
+    if (oplEmulatorOf(emulator) == kDefaultEmulator) {
         stepped = std::make_unique<SteppedRender>();
         return true;
     }
