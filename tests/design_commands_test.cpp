@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "tools/sfxtool/design/design_bank.h"
 #include "tools/sfxtool/design/recipes.h"
+#include "bank/effect_record.h"
 
 namespace {
 
@@ -370,6 +371,95 @@ TEST(DesignCommands, TheRuleRefusesALineThatIsNotWhatWasRead) {
     EXPECT_EQ(linesWithOnlySlotChanged(file, table, 3, r, &lines), 7);
     EXPECT_EQ(linesWithOnlySlotChanged(file, table, 7, r, &lines), -1);
     EXPECT_EQ(linesWithOnlySlotChanged({}, table, 3, r, &lines), 0);
+}
+
+// generate --count K --to M fills slots M to M + K - 1 with the seeds S,
+// S + 1, ..., each on its slot's channel, in one write; the other slots
+// stay; slots past 25 and --wav with several effects are wrong usage.
+TEST(Generate, CountFillsSeveralSlotsWithTheSeedsThatFollow) {
+    ScratchDir dir;
+    dir.write("G.SFX", variedBank());
+    const std::vector<std::string> before = bankLines(variedBank());
+    std::string out, err;
+    ASSERT_EQ(runSfxtool("generate laser " + q(dir.file("G.SFX")) + " 0 --count 3 --to 20 --seed 18446744073709551614",
+                         &out, &err),
+              0)
+        << err;
+    const std::vector<std::string> after = bankLines(dir.read("G.SFX"));
+    const uint64_t seeds[3] = {18446744073709551614ull, 18446744073709551615ull, 0};  // round past 2^64 - 1
+    for (int n = 0; n < 26; ++n) {
+        SCOPED_TRACE(n);
+        if (n < 20 || n > 22) {
+            EXPECT_EQ(after[n], before[n]);
+            continue;
+        }
+        EffectRecord expected = drawRecipe(*findRecipe("laser"), seeds[n - 20]);
+        expected.channel = recordOfLine(before[n]).channel;
+        EXPECT_EQ(recordOfLine(after[n]), expected);
+        EXPECT_NE(out.find("effect " + std::to_string(n) + " of " + dir.file("G.SFX") + ": laser, seed " +
+                           std::to_string(seeds[n - 20]) + "\n"),
+                  std::string::npos)
+            << out;
+    }
+    for (const char* args : {" 0 --count 3 --to 24", " 24 --count 3", " 0 --count 2 --wav x.wav", " 0 --count 0"}) {
+        EXPECT_EQ(runSfxtool("generate bell " + q(dir.file("G.SFX")) + args, nullptr, &err), 2) << args;
+        EXPECT_EQ(bankLines(dir.read("G.SFX")), after) << args;
+    }
+}
+
+// mutate and random mark each field that changed with what it was, and
+// only those; the sounds: line names the emulator that measured it.
+TEST(Mutate, MarksTheFieldsThatChanged) {
+    ScratchDir dir;
+    const EffectRecord from = recordOfLine(bankLines(variedBank())[4]);
+    for (const std::string command : {"mutate", "random"}) {
+        SCOPED_TRACE(command);
+        dir.write("M.SFX", variedBank());
+        std::string out, err;
+        ASSERT_EQ(runSfxtool(command + " " + q(dir.file("M.SFX")) + " 4 --seed 8", &out, &err), 0) << err;
+        const EffectRecord to = recordOfLine(bankLines(dir.read("M.SFX"))[4]);
+        int marked = 0;
+        for (int k = 1; k <= kFieldCount; ++k) {
+            const std::string name = kFieldNames[k - 1];
+            const size_t at = out.find("\n  " + name + " ");
+            ASSERT_NE(at, std::string::npos) << name;
+            const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+            const bool changed = effectField(to, k) != effectField(from, k);
+            EXPECT_EQ(line.find("(was " + std::to_string(effectField(from, k)) + ")") != std::string::npos, changed)
+                << line;
+            marked += changed;
+        }
+        EXPECT_GT(marked, 0);
+        EXPECT_NE(out.find(" (nuked)\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("  sounds: length "), std::string::npos) << out;
+    }
+}
+
+// --lock pitch (octave, frequencyNumber and carMultiplier) keeps the note
+// sfxtool info gives, whatever the amount, over a table of seeds; README's
+// "more change, same pitch".
+TEST(Mutate, LockPitchKeepsInfosNote) {
+    ScratchDir dir;
+    std::string err;
+    ASSERT_EQ(runSfxtool("generate --count 3 laser " + q(dir.file("P.SFX")) + " 1 --seed 4", nullptr, &err), 0) << err;
+    auto note = [&](int n) {
+        std::string out;
+        EXPECT_EQ(runSfxtool("info " + q(dir.file("P.SFX")) + " " + std::to_string(n), &out), 0);
+        return out.substr(out.find("  note "), out.find('\n', out.find("  note ")) - out.find("  note "));
+    };
+    for (int n = 1; n <= 3; ++n) {
+        const std::string before = note(n);
+        for (const char* amount : {"0.3", "1"})
+            for (int seed : {1, 99}) {
+                SCOPED_TRACE(std::to_string(n) + " " + amount + " " + std::to_string(seed));
+                ASSERT_EQ(runSfxtool("mutate " + q(dir.file("P.SFX")) + " " + std::to_string(n) + " --amount " +
+                                         amount + " --lock pitch --seed " + std::to_string(seed) + " --to 10",
+                                     nullptr, &err),
+                          0)
+                    << err;
+                EXPECT_EQ(note(10), before);
+            }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "support/remove_tree.h"
 #include "support/test_support.h"
 #include "bank/play_writes.h"
+#include "tools/sfxtool/render/measure.h"
 
 namespace {
 
@@ -274,6 +275,66 @@ TEST_F(Export, AcCoupledPassesTheNoteAndNotTheRestingLevel) {
     EXPECT_LT(mean(chip.mono), -0.4);
     EXPECT_NEAR(mean(line.mono), 0.0, 0.05);
     EXPECT_LE(loudest(line.mono, lastSecond, line.mono.size()), step);
+}
+
+// The chip's own level stays the default; --gain scales every sample,
+// --normalize puts the loudest sample at a peak or the sound at an EBU R128
+// loudness (never clipping), --bits 8 writes each sample's top 8 bits,
+// rounded, unsigned, as 8-bit WAV files hold them. libsndfile reads every
+// file back; the header of the 8-bit one is checked byte by byte.
+TEST_F(Export, GainNormalizeAndBits) {
+    std::string b = bank("DEF.SFX");
+    auto wav = [&](const std::string& name, const std::string& args) {
+        std::string err = tool("wav " + b + " 0 " + dir.file(name) + " --seconds 1 " + args);
+        return std::pair(clip(dir.file(name)), err);
+    };
+    const AudioClip chip = wav("chip.wav", "").first;
+    const float chipPeak = loudest(chip.mono, 0, chip.mono.size());
+    EXPECT_NEAR(20 * std::log10(chipPeak), -18.1, 0.3);  // the default effect at full level
+    // Twice as loud, sample for sample.
+    const AudioClip twice = wav("twice.wav", "--gain 6.0206").first;
+    ASSERT_EQ(twice.mono.size(), chip.mono.size());
+    for (size_t i = 0; i < chip.mono.size(); i += 97) ASSERT_NEAR(twice.mono[i], 2 * chip.mono[i], 1.0 / 32768) << i;
+    // Peaks where they were asked for.
+    for (const auto& [args, peakDb] :
+         {std::pair("--normalize", -1.0), std::pair("--normalize -6", -6.0), std::pair("--normalize=-12dBFS", -12.0)}) {
+        const AudioClip c = wav("peak.wav", args).first;
+        EXPECT_NEAR(20 * std::log10(loudest(c.mono, 0, c.mono.size())), peakDb, 0.01) << args;
+    }
+    // A loudness, measured again on the file as read back.
+    auto lufs = [&](const AudioClip& c) {
+        EffectSound sound;
+        sound.rateHz = c.rateHz;
+        for (float v : c.mono) sound.samples.push_back(static_cast<int16_t>(std::lround(v * 32768)));
+        return measureSound(sound).loudness_lufs;
+    };
+    EXPECT_NEAR(lufs(wav("loud.wav", "--normalize -20LUFS").first), -20, 0.1);
+    // One that would clip stops at full scale and says so.
+    auto [clipped, note] = wav("max.wav", "--normalize -3LUFS");
+    EXPECT_NEAR(loudest(clipped.mono, 0, clipped.mono.size()), 32767.0 / 32768, 1.0 / 32768);
+    EXPECT_NE(note.find("-3.0 LUFS would clip"), std::string::npos) << note;
+    EXPECT_NE(wav("over.wav", "--gain 30").second.find("samples clipped at full scale"), std::string::npos);
+
+    // 8 bits: a PCM WAV of 1 channel, 8 bits a sample, 1 byte a frame.
+    const AudioClip eight = wav("eight.wav", "--bits 8").first;
+    EXPECT_EQ(eight.bitsPerSample, 8);
+    const std::string bytes = dir.read("eight.wav");
+    EXPECT_EQ(le16(bytes, 20), 1);  // PCM
+    EXPECT_EQ(le16(bytes, 22), 1);  // mono
+    EXPECT_EQ(le32(bytes, 24), 49716u);
+    EXPECT_EQ(le16(bytes, 32), 1);  // bytes a frame
+    EXPECT_EQ(le16(bytes, 34), 8);  // bits a sample
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_EQ(le32(bytes, data + 4), chip.mono.size());
+    for (size_t i = 0; i < chip.mono.size(); i += 31) {
+        const long expected = std::clamp<long>(std::lround(chip.mono[i] * 32768 / 256.0), -128, 127) + 128;
+        ASSERT_NEAR(static_cast<uint8_t>(bytes[data + 8 + i]), expected, 1) << i;
+    }
+    // Usage: one way of setting the level, a target that is one, 8 or 16 bits.
+    for (const char* args : {"--gain 3 --normalize", "--normalize loud", "--normalize 3", "--bits 12", "--gain 90"})
+        tool("wav " + b + " 0 " + dir.file("no.wav") + " " + args, 2);
+    EXPECT_FALSE(dir.exists("no.wav"));
 }
 
 TEST_F(Export, LengthsAndRates) {

@@ -1,7 +1,9 @@
-// The five features of tools/sfxtool/features on sounds whose answers are
-// known: sines, white noise, a ramp, silence.
+// The six features of tools/sfxtool/features on sounds whose answers are
+// known: sines, white noise, a ramp, silence, a tone that moves from one
+// frequency to another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -65,6 +67,22 @@ TEST(Features, LengthEndsWhereTheSoundFalls50dBBelowItsPeak) {
     EXPECT_NEAR(measureFeatures(s).length_ms, 300, 6);
     MonoSound silent{kRate, std::vector<float>(kRate, 0.0f)};
     EXPECT_EQ(measureFeatures(silent).length_ms, 0);
+}
+
+TEST(Features, TheBrightnessMoveIsTheOctavesFromTheFirstThirdToTheLast) {
+    // 0.6 s of a sine at 500 Hz crossfading into one at 2 kHz: the first
+    // third is all 500 Hz, the last all 2 kHz, two octaves up.
+    MonoSound low = sine(500, 0.6), high = sine(2000, 0.6), rising{kRate, {}}, falling{kRate, {}};
+    const size_t n = low.samples.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float t = std::clamp((static_cast<float>(i) / n - 1.0f / 3) * 3, 0.0f, 1.0f);
+        rising.samples.push_back(low.samples[i] * (1 - t) + high.samples[i] * t);
+        falling.samples.push_back(high.samples[i] * (1 - t) + low.samples[i] * t);
+    }
+    EXPECT_NEAR(measureFeatures(rising).brightnessMove_oct, 2, 0.15);
+    EXPECT_NEAR(measureFeatures(falling).brightnessMove_oct, -2, 0.15);
+    EXPECT_NEAR(measureFeatures(sine(1000, 0.6)).brightnessMove_oct, 0, 0.01);
+    EXPECT_EQ(measureFeatures(MonoSound{kRate, std::vector<float>(kRate, 0.0f)}).brightnessMove_oct, 0);
 }
 
 }  // namespace

@@ -79,10 +79,12 @@ TEST(Plot, AnSvgIsASvgOfTheSameSize) {
     EXPECT_NE(svg.find("width=\"1200pt\" height=\"960pt\""), std::string::npos);
 }
 
-TEST(Sheet, EverySoundingSlotShowsItsEnvelopeAndSilentSlotsAreMarked) {
+TEST(Sheet, EverySoundingSlotShowsItsEnvelopeSilentOnesAreGreyAndEmptyOnesMarked) {
     Bank bank = startBank();
     bank[7] = bank[0];
     bank[7].carRelease = bank[7].modRelease = 12;  // short
+    bank[9] = bank[0];
+    bank[9].carAttack = bank[9].modAttack = 0;  // an effect that never starts: silent, not empty
     ScratchDir dir;
     std::vector<PanelPlace> places;
     std::string error;
@@ -107,11 +109,72 @@ TEST(Sheet, EverySoundingSlotShowsItsEnvelopeAndSilentSlotsAreMarked) {
             EXPECT_EQ(silent, 0);
             // Loud at its start: the line is near the top of the dB scale.
             EXPECT_GT(envelopeShownAt(picture, p, p.xTo * 0.02), -40);
-        } else {
+        } else if (n == 9) {
             EXPECT_EQ(envelope, 0);
             EXPECT_GT(silent, area * 8 / 10);  // grey, but for the word "silent"
+        } else {
+            // An empty slot: a small grey mark, no more.
+            EXPECT_EQ(envelope, 0);
+            EXPECT_GT(silent, 20);
+            EXPECT_LT(silent, area / 50);
         }
     }
+    // Each panel's time axis is fitted to its sound, the short one's too;
+    // with --same-scale all share the longest one's.
+    EXPECT_LT(places[7].xTo, places[0].xTo / 2);
+    ASSERT_TRUE(plotSheet(bank, "START.SFX", dir.file("same.png"), 0, &error, &places, {false, true})) << error;
+    EXPECT_EQ(places[7].xTo, places[0].xTo);
+}
+
+// The spectrogram's frequency axis is logarithmic (as the ear hears pitch)
+// or, with --linear, linear: a sine's brightest row lies at its frequency
+// on either; the title names the note, and the time axis ends with the
+// sound (a twentieth more) unless a length was asked for.
+TEST(Plot, ASinesRowLiesAtItsFrequencyOnEitherAxisAndTheTimeFitsTheSound) {
+    Bank bank = startBank();
+    // A sine at full level: the carrier alone at 440 Hz, its release ending it.
+    EffectRecord& sine = bank[3];
+    sine.modAttenuation = 63;
+    sine.carMultiplier = 1;
+    sine.carAttack = 15;
+    sine.carDecay = 4;
+    sine.carSustain = 4;
+    sine.carRelease = 8;
+    sine.frequencyNumber = 580;
+    sine.octave = 4;
+    EXPECT_EQ(plotTitle(bank, 3, "B.SFX", true), "Effect 3 of B.SFX: A4 -0 cents, 440.0 Hz");
+    EXPECT_EQ(plotTitle(bank, 3, "B.SFX", false), "Effect 3 of B.SFX: A4 -0 cents, 440.0 Hz (silent)");
+    ScratchDir dir;
+    std::string error;
+    EffectSound rendered;
+    renderRecord(sine, "nuked", kOplNativeRateHz, 0, &rendered);
+    const double soundMs = 1000.0 * rendered.soundFrames / kOplNativeRateHz;
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear);
+        std::vector<PanelPlace> places;
+        ASSERT_TRUE(plotEffect(bank, 3, "B.SFX", dir.file("p.png"), 0, &error, &places, {linear, false})) << error;
+        RgbPicture picture;
+        ASSERT_TRUE(readPngRgb(dir.file("p.png"), &picture, &error)) << error;
+        const PanelPlace& s = places[2];
+        EXPECT_EQ(s.logY, !linear);
+        // The brightest pixel of the column a quarter of the way in.
+        const int x = s.left + (s.right - s.left) / 4;
+        int best = s.top, brightest = -1;
+        for (int y = s.top + 2; y < s.bottom - 2; ++y) {
+            const uint8_t* p = picture.at(x, y);
+            if (p[0] + p[1] + p[2] > brightest) brightest = p[0] + p[1] + p[2], best = y;
+        }
+        const double value = s.yTo - (best + 0.5 - s.top) / (s.bottom - s.top + 1) * (s.yTo - s.yFrom);
+        const double hz = linear ? value * 1000 : std::pow(10.0, value);
+        EXPECT_NEAR(hz, 440, linear ? 60 : 440 * 0.05);
+        // The time axis: the sound and a twentieth more (the render holds
+        // 0.1 s after it).
+        EXPECT_NEAR(s.xTo, std::min(soundMs * 1.05, soundMs + 100), 0.5);
+        EXPECT_LT(soundMs, 1000);
+    }
+    std::vector<PanelPlace> places;
+    ASSERT_TRUE(plotEffect(bank, 3, "B.SFX", dir.file("p.png"), 0.5, &error, &places)) << error;
+    EXPECT_NEAR(places[2].xTo, 500, 0.5);
 }
 
 // PLplot looks for its drivers at run time, where PLPLOT_DRV_DIR says.

@@ -217,7 +217,7 @@ TEST(SfxtoolInspect, ANameWithControlCharactersIsShownInOneLine) {
         {"match " + q(name) + " " + q(dir.file("B.SFX")) + " 1",
          "sfxtool match: cannot read " + shown + ": no such file"},
         {"mutate " + q(dir.file("B.SFX")) + " 1 --lock " + q("a\nb"),
-         "sfxtool mutate: --lock: no field is called 'a\\x0Ab' (the names are those of sfxtool show)"},
+         "sfxtool mutate: --lock: no field is called 'a\\x0Ab' (the names are those of sfxtool show, or pitch)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

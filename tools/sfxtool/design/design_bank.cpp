@@ -34,11 +34,13 @@ EffectRecord recordOfFileLine(const std::string& line, int n) {
 }
 }  // namespace
 
-int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int n,
-                             const EffectRecord& r, std::vector<std::string>* lines) {
+int linesWithOnlySlotsChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int first,
+                              const std::vector<EffectRecord>& records, std::vector<std::string>* lines) {
     lines->clear();
+    const int end = first + static_cast<int>(records.size());
     for (int k = 0; k < kEffectCount; ++k) {
-        if (k == n) {
+        if (k >= first && k < end) {
+            const EffectRecord& r = records[static_cast<size_t>(k - first)];
             lines->push_back(encodeRecord(r));
             if (!(recordOfFileLine(lines->back(), k) == r)) return k;
         } else {
@@ -50,19 +52,29 @@ int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const Ef
     return -1;
 }
 
+int linesWithOnlySlotChanged(const std::vector<std::string>& fileLines, const EffectRecord* table, int n,
+                             const EffectRecord& r, std::vector<std::string>* lines) {
+    return linesWithOnlySlotsChanged(fileLines, table, n, {r}, lines);
+}
+
 bool storeEffect(const std::string& command, OpenedBank& opened, int n, const EffectRecord& r) {
+    return storeEffects(command, opened, n, {r});
+}
+
+bool storeEffects(const std::string& command, OpenedBank& opened, int first, const std::vector<EffectRecord>& records) {
     const std::string& path = opened.file.path;
+    const int end = first + static_cast<int>(records.size());
     if (opened.created) {
-        opened.bank[n] = r;
+        for (int k = first; k < end; ++k) opened.bank[k] = records[static_cast<size_t>(k - first)];
         if (!createBankAt(path, opened.bank)) return false;
         opened.created = false;
         noteBankWritten();
         return true;
     }
     std::vector<std::string> lines;
-    const int unkept = linesWithOnlySlotChanged(opened.file.lines, opened.bank.effects.data(), n, r, &lines);
-    if (unkept == n) {
-        say(command, "cannot write " + path + ": effect " + std::to_string(n) +
+    const int unkept = linesWithOnlySlotsChanged(opened.file.lines, opened.bank.effects.data(), first, records, &lines);
+    if (unkept >= first && unkept < end) {
+        say(command, "cannot write " + path + ": effect " + std::to_string(unkept) +
                          " holds values its line cannot carry (see sfxtool show); nothing was written");
         return false;
     }
@@ -73,23 +85,29 @@ bool storeEffect(const std::string& command, OpenedBank& opened, int n, const Ef
     }
     if (!writeLinesInto(opened.file, lines)) return false;
     noteBankWritten();
-    opened.bank[n] = r;
+    for (int k = first; k < end; ++k) opened.bank[k] = records[static_cast<size_t>(k - first)];
     opened.file.lines = lines;
     return true;
 }
 
-void printFields(const EffectRecord& r) {
-    for (int k = 1; k <= kFieldCount; ++k) std::printf("  %-16s %d\n", kFieldNames[k - 1], effectField(r, k));
+void printFields(const EffectRecord& r, const EffectRecord* before) {
+    for (int k = 1; k <= kFieldCount; ++k) {
+        const int v = effectField(r, k);
+        if (before != nullptr && effectField(*before, k) != v)
+            std::printf("  %-16s %-5d (was %d)\n", kFieldNames[k - 1], v, effectField(*before, k));
+        else
+            std::printf("  %-16s %d\n", kFieldNames[k - 1], v);
+    }
 }
 
-void printFeatures(const EffectRecord& r) {
+void printFeatures(const EffectRecord& r, const std::string& emulator) {
     EffectSound sound;
-    renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &sound);
+    renderRecord(r, emulator, kOplNativeRateHz, 0, &sound);
     if (!sound.heard) {
-        std::printf("  sounds: nothing\n");
+        std::printf("  sounds: nothing (%s)\n", emulator.c_str());
         return;
     }
-    std::printf("  sounds: %s\n", describeFeatures(measureFeatures(monoOf(sound))).c_str());
+    std::printf("  sounds: %s (%s)\n", describeFeatures(measureFeatures(monoOf(sound))).c_str(), emulator.c_str());
 }
 
 uint64_t freshSeed() {

@@ -19,7 +19,8 @@ constexpr double kFlatLow_hz = 50, kFlatHigh_hz = 10000;
 constexpr double kPowerFloor = 1e-12;
 }  // namespace
 
-const char* const kFeatureNames[kFeatureCount] = {"length_ms", "pitch_hz", "attack_ms", "centroid_hz", "flatness"};
+const char* const kFeatureNames[kFeatureCount] = {"length_ms",   "pitch_hz", "attack_ms",
+                                                  "centroid_hz", "flatness", "brightnessMove_oct"};
 
 double featureValue(const SoundFeatures& f, int i) {
     switch (i) {
@@ -27,7 +28,8 @@ double featureValue(const SoundFeatures& f, int i) {
     case 1: return f.pitch_hz;
     case 2: return f.attack_ms;
     case 3: return f.centroid_hz;
-    default: return f.flatness;
+    case 4: return f.flatness;
+    default: return f.brightnessMove_oct;
     }
 }
 
@@ -92,6 +94,9 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
     std::vector<double> power, sumPower(stft.bins(), 0.0), sumMagnitude(stft.bins(), 0.0);
     double flatnessSum = 0;
     int frames = 0;
+    // Each loud frame's magnitude and magnitude-weighted frequency, up to
+    // the centroid's upper edge, for how the brightness moves.
+    std::vector<double> frameWeight, frameMoment;
     auto bin = [&](double hz) {
         return std::clamp(static_cast<int>(std::lround(hz * kWindow / rate)), 1, stft.bins() - 1);
     };
@@ -107,10 +112,18 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
         }
         const int n = flatHigh - flatLow + 1;
         flatnessSum += std::exp(logSum / n) / (sum / n);
+        double weight = 0, moment = 0;
         for (int i = 0; i < stft.bins(); ++i) {
             sumPower[i] += power[i];
-            sumMagnitude[i] += std::sqrt(power[i]);
+            const double magnitude = std::sqrt(power[i]);
+            sumMagnitude[i] += magnitude;
+            if (i >= 1 && i <= bin(kCentroidHigh_hz)) {
+                weight += magnitude;
+                moment += stft.binHz(i, rate) * magnitude;
+            }
         }
+        frameWeight.push_back(weight);
+        frameMoment.push_back(moment);
         ++frames;
     }
     if (frames == 0) return f;
@@ -124,13 +137,27 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
         total += sumMagnitude[i];
     }
     f.centroid_hz = total > 0 ? weighted / total : 0;
+
+    const size_t third = (frameWeight.size() + 2) / 3;
+    if (frameWeight.size() >= 3) {
+        double w0 = 0, m0 = 0, w1 = 0, m1 = 0;
+        for (size_t i = 0; i < third; ++i) {
+            w0 += frameWeight[i], m0 += frameMoment[i];
+            w1 += frameWeight[frameWeight.size() - 1 - i], m1 += frameMoment[frameWeight.size() - 1 - i];
+        }
+        if (w0 > 0 && w1 > 0 && m0 > 0 && m1 > 0) f.brightnessMove_oct = std::log2((m1 / w1) / (m0 / w0));
+    }
     return f;
 }
 
 std::string describeFeatures(const SoundFeatures& f) {
-    char text[160];
+    char move[48] = "";
+    if (std::fabs(f.brightnessMove_oct) >= 0.05)
+        std::snprintf(move, sizeof move, " %s %.1f octaves", f.brightnessMove_oct < 0 ? "falling" : "rising",
+                      std::fabs(f.brightnessMove_oct));
+    char text[200];
     std::snprintf(text, sizeof text,
-                  "length %.0f ms, pitch %.0f Hz, attack %.0f ms, brightness %.0f Hz, noisiness %.3f", f.length_ms,
-                  f.pitch_hz, f.attack_ms, f.centroid_hz, f.flatness);
+                  "length %.0f ms, pitch %.0f Hz, attack %.0f ms, brightness %.0f Hz%s, noisiness %.3f", f.length_ms,
+                  f.pitch_hz, f.attack_ms, f.centroid_hz, move, f.flatness);
     return text;
 }

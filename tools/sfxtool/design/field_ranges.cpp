@@ -15,9 +15,14 @@ bool parseFieldList(const std::string& text, bool locked[kFieldCount], std::stri
     std::istringstream in(text);
     for (std::string name; std::getline(in, name, ',');) {
         if (name.empty()) continue;
+        if (name == "pitch") {
+            // The note as info gives it: the carrier's frequency.
+            for (const char* field : {"octave", "frequencyNumber", "carMultiplier"}) locked[fieldNumber(field) - 1] = true;
+            continue;
+        }
         int k = fieldNumber(name);
         if (k == 0) {
-            *error = "no field is called '" + name + "' (the names are those of sfxtool show)";
+            *error = "no field is called '" + name + "' (the names are those of sfxtool show, or pitch)";
             return false;
         }
         locked[k - 1] = true;

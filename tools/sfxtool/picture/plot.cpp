@@ -25,6 +25,7 @@
 #include "machine/module_reset.h"
 #include "opl/opl_emulator.h"
 #include "bank/play_writes.h"
+#include "opl/envelope.h"
 #include "tools/sfxtool/render/render.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/output.h"
@@ -254,16 +255,47 @@ struct Spectrogram : SpectrogramDb {
     std::vector<PLFLT*> pointers;
 };
 
-Spectrogram spectrogramOf(const MonoSound& sound) {
+// The frequency axis of a spectrogram panel: the world coordinates of its
+// bottom and top (kHz, or log10 of Hz).
+struct FrequencyAxis {
+    bool log;
+    double from, to;
+};
+FrequencyAxis frequencyAxis(const PlotStyle& style) {
+    if (style.linearFrequency) return {false, 0, kTopHz / 1000};
+    return {true, std::log10(kLogAxisLowHz), std::log10(kTopHz)};
+}
+
+Spectrogram spectrogramOf(const MonoSound& sound, const FrequencyAxis& axis) {
     Spectrogram s;
-    static_cast<SpectrogramDb&>(s) = spectrogramDb(sound);
+    static_cast<SpectrogramDb&>(s) = axis.log ? logFrequencySpectrogramDb(sound) : spectrogramDb(sound);
     for (int c = 0; c < s.columns; ++c) s.pointers.push_back(&s.db[static_cast<size_t>(c) * s.rows]);
     return s;
 }
 
-void drawSpectrogram(plstream& pls, const Spectrogram& s, double length_ms) {
-    pls.image(s.pointers.data(), s.columns, s.rows, 0, length_ms, 0, kTopHz / 1000, kSpectrogramFloorDb, 0, 0,
-              length_ms, 0, kTopHz / 1000);
+void drawSpectrogram(plstream& pls, const Spectrogram& s, double length_ms, const FrequencyAxis& axis) {
+    pls.image(s.pointers.data(), s.columns, s.rows, 0, length_ms, axis.from, axis.to, kSpectrogramFloorDb, 0, 0,
+              length_ms, axis.from, axis.to);
+}
+
+// The frequency axis' numbers on the left of the panel: on a logarithmic
+// axis 50, 100, 200, 500 Hz, 1, 2, 5, 10 kHz with their ticks (or, when
+// `few`, 100 Hz, 1 kHz and 10 kHz), on a linear one PLplot's own in kHz.
+void labelFrequencies(plstream& pls, const FrequencyAxis& axis, double length_ms, bool few, double xTick) {
+    if (!axis.log) {
+        pls.box("bcnst", xTick, 0, few ? "bnstv" : "bcnstv", few ? 5 : 0, 0);
+        return;
+    }
+    pls.box("bcnst", xTick, 0, "bc", 0, 0);
+    const double marks[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
+    const char* const names[] = {"50", "100", "200", "500", "1k", "2k", "5k", "10k"};
+    for (size_t i = 0; i < std::size(marks); ++i) {
+        if (few && marks[i] != 100 && marks[i] != 1000 && marks[i] != 10000) continue;
+        const double y = std::log10(marks[i]);
+        PLFLT x[2] = {0, length_ms * 0.015}, yy[2] = {y, y};
+        pls.line(2, x, yy);
+        pls.mtex("lv", 0.5, (y - axis.from) / (axis.to - axis.from), 1, names[i]);
+    }
 }
 
 void drawEnvelope(plstream& pls, const std::vector<double>& db, double width) {
@@ -330,26 +362,43 @@ void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colo
 
 }  // namespace
 
+std::string plotTitle(const Bank& bank, int n, const std::string& bankName, bool heard) {
+    const double noteHz = carrierHz(bank[n]);
+    const NearestNote note = nearestNote(noteHz);
+    char noteText[96] = "no note";
+    if (!note.name.empty())
+        std::snprintf(noteText, sizeof noteText, "%s %+.0f cents, %.1f Hz", note.name.c_str(), note.cents, noteHz);
+    return "Effect " + std::to_string(n) + " of " + bankName + ": " + noteText + (heard ? "" : " (silent)");
+}
+
+size_t shownSamples(const EffectSound& rendered, bool lengthAsked) {
+    const size_t all = rendered.samples.size();
+    if (lengthAsked || !rendered.heard || rendered.rateHz <= 0) return all;
+    const size_t margin = std::max(rendered.soundFrames / 20, static_cast<size_t>(rendered.rateHz / 500));
+    return std::min(all, rendered.soundFrames + margin);
+}
+
 namespace {
 
 bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
-                    std::string* error, std::vector<PanelPlace>* places) {
+                    std::string* error, std::vector<PanelPlace>* places, const PlotStyle& style) {
     EffectSound rendered;
     renderRecord(bank[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
-    const MonoSound sound = monoOf(rendered);
+    MonoSound sound = monoOf(rendered);
+    sound.samples.resize(shownSamples(rendered, seconds > 0));
     const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+    const FrequencyAxis axis = frequencyAxis(style);
 
     Page page;
     if (!page.begin(out, kPlotWidth, kPlotHeight, error)) return false;
     plstream& pls = *page;
     pls.adv(0);
-    char title[256];
-    std::snprintf(title, sizeof title, "Effect %d of %s%s", n, bankName.c_str(), rendered.heard ? "" : " (silent)");
+    const std::string title = plotTitle(bank, n, bankName, rendered.heard);
     pls.col0(kInk);
     pls.vpor(0, 1, 0, 1);
     pls.wind(0, 1, 0, 1);
     pls.schr(0, 1.1);
-    pls.ptex(0.5, 0.96, 1, 0, 0.5, title);
+    pls.ptex(0.5, 0.96, 1, 0, 0.5, title.c_str());
     pls.schr(0, 0.75);
     const double x0 = 0.09, x1 = 0.9;
     std::vector<PanelPlace> placed;
@@ -393,14 +442,15 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
 
     // The spectrogram, with its scale.
     pls.vpor(x0, x1, 0.07, 0.28);
-    pls.wind(0, length_ms, 0, kTopHz / 1000);
-    Spectrogram spectrogram = spectrogramOf(sound);
-    drawSpectrogram(pls, spectrogram, length_ms);
+    pls.wind(0, length_ms, axis.from, axis.to);
+    Spectrogram spectrogram = spectrogramOf(sound, axis);
+    drawSpectrogram(pls, spectrogram, length_ms, axis);
     pls.col0(kInk);
-    pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
-    pls.lab("time (ms)", "frequency (kHz)", "");
+    labelFrequencies(pls, axis, length_ms, false, 0);
+    pls.lab("time (ms)", axis.log ? "frequency (Hz)" : "frequency (kHz)", "");
     pls.mtex("t", 0.8, 0, 0, "Spectrogram (dB below the loudest)");
-    placed.push_back(placeOf(x0, x1, 0.07, 0.28, kPlotWidth, kPlotHeight, 0, length_ms, 0, kTopHz / 1000));
+    placed.push_back(placeOf(x0, x1, 0.07, 0.28, kPlotWidth, kPlotHeight, 0, length_ms, axis.from, axis.to));
+    placed.back().logY = axis.log;
     {
         PLFLT width, height;
         PLINT labelOpts[1] = {PL_COLORBAR_LABEL_BOTTOM};
@@ -419,35 +469,51 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
 }
 
 bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
-                   std::vector<PanelPlace>* places) {
+                   std::vector<PanelPlace>* places, const PlotStyle& style) {
     Page page;
     if (!page.begin(out, kSheetWidth, kSheetHeight, error)) return false;
     plstream& pls = *page;
+    const FrequencyAxis axis = frequencyAxis(style);
     pls.adv(0);
     pls.col0(kInk);
     pls.vpor(0, 1, 0, 1);
     pls.wind(0, 1, 0, 1);
     pls.schr(0, 0.6);
     pls.ptex(0.5, 0.975, 1, 0, 0.5,
-             (bankName + ": envelope (dB of full scale, right) over spectrogram (kHz, left) of each effect").c_str());
+             (bankName + ": envelope (dB of full scale, right) over spectrogram (" + (axis.log ? "Hz" : "kHz") +
+              ", left) of each effect" + (style.sameScale ? ", all on one time scale" : ""))
+                 .c_str());
     constexpr int kColumns = 4, kRows = 7;
     const double left = 0.04, right = 0.985, top = 0.955, bottom = 0.02;
     const double cellW = (right - left) / kColumns, cellH = (top - bottom) / kRows;
     std::vector<PanelPlace> placed;
-    // The effects render side by side; each panel is drawn as its sound
-    // comes, in the order of the effects.
     std::vector<std::vector<OplWrite>> writes;
     for (const EffectRecord& r : bank.effects) writes.push_back(recordWrites(r));
     const std::vector<bool> skip(kEffectCount, false);
+    // One time scale for all: the longest sound's, known once all are made.
+    double commonMs = 0;
     auto panel = [&](int n, EffectSound& rendered) {
         const int column = n % kColumns, row = n / kColumns;
         const double x0 = left + column * cellW + 0.015, x1 = left + (column + 1) * cellW - 0.03;
         const double y1 = top - row * cellH - 0.012, y0 = top - (row + 1) * cellH + 0.022;
-        const MonoSound sound = monoOf(rendered);
-        const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+        MonoSound sound = monoOf(rendered);
+        sound.samples.resize(shownSamples(rendered, false));
+        const double length_ms = commonMs > 0 ? commonMs : std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
         pls.vpor(x0, x1, y0, y1);
         pls.schr(0, 0.45);
-        char title[64];
+        char title[96];
+        if (!rendered.heard && recordIsEmpty(bank[n])) {
+            // An empty slot holds no effect: a small mark says it is there.
+            pls.wind(0, 1, 0, 1);
+            PLFLT x[4] = {0.46, 0.54, 0.54, 0.46}, y[4] = {0.44, 0.44, 0.56, 0.56};
+            pls.col0(kSilent);
+            pls.fill(4, x, y);
+            std::snprintf(title, sizeof title, "fx %d: empty", n);
+            pls.mtex("t", 0.8, 0, 0, title);
+            pls.col0(kInk);
+            placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, 1, 0, 1));
+            return true;
+        }
         if (!rendered.heard) {
             pls.wind(0, 1, 0, 1);
             PLFLT x[4] = {0, 1, 1, 0}, y[4] = {0, 0, 1, 1};
@@ -470,20 +536,35 @@ bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::str
                 tick *= step;
                 break;
             }
-        pls.wind(0, length_ms, 0, kTopHz / 1000);
-        drawSpectrogram(pls, spectrogramOf(sound), length_ms);
+        pls.wind(0, length_ms, axis.from, axis.to);
+        drawSpectrogram(pls, spectrogramOf(sound, axis), 1000.0 * sound.samples.size() / sound.rateHz, axis);
         pls.col0(kInk);
-        pls.box("bcnst", tick, 0, "bnstv", 5, 0);
+        labelFrequencies(pls, axis, length_ms, true, tick);
         pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
         drawEnvelope(pls, envelopeDb(sound), 2);
         pls.col0(kInk);
         pls.box("", 0, 0, "cmstv", 30, 0);
-        std::snprintf(title, sizeof title, "fx %d: %.0f ms", n, length_ms);
+        const NearestNote note = nearestNote(carrierHz(bank[n]));
+        std::snprintf(title, sizeof title, "fx %d: %.0f ms, %s", n, 1000.0 * rendered.soundFrames / sound.rateHz,
+                      note.name.empty() ? "no note" : note.name.c_str());
         pls.mtex("t", 0.8, 0, 0, title);
         placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, length_ms, kEnvelopeFloorDb, 0));
         return true;
     };
-    if (!renderEach(writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, jobs, panel, error)) return false;
+    if (style.sameScale) {
+        // Every sound first (shown as far as it goes), then the panels.
+        std::vector<EffectSound> sounds(kEffectCount);
+        auto keep = [&](int n, EffectSound& rendered) {
+            rendered.samples.resize(shownSamples(rendered, false));
+            if (rendered.heard) commonMs = std::max(commonMs, 1000.0 * rendered.samples.size() / rendered.rateHz);
+            sounds[static_cast<size_t>(n)] = std::move(rendered);
+            return true;
+        };
+        if (!renderEach(writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, jobs, keep, error)) return false;
+        for (int n = 0; n < kEffectCount; ++n) panel(n, sounds[static_cast<size_t>(n)]);
+    } else if (!renderEach(writes, skip, kDefaultEmulator, kOplNativeRateHz, 0, jobs, panel, error)) {
+        return false;
+    }
     pls.schr(0, 1);
     if (places) *places = placed;
     return page.end(error);
@@ -585,20 +666,20 @@ bool drawApart(const std::function<bool(std::string* error, std::vector<PanelPla
 }  // namespace
 
 bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std::string& out, double seconds,
-                std::string* error, std::vector<PanelPlace>* places) {
+                std::string* error, std::vector<PanelPlace>* places, const PlotStyle& style) {
     bool crashed;
     return drawApart(
         [&](std::string* why, std::vector<PanelPlace>* drawn) {
-            return plotEffectHere(bank, n, bankName, out, seconds, why, drawn);
+            return plotEffectHere(bank, n, bankName, out, seconds, why, drawn, style);
         },
         error, places, &crashed);
 }
 
 bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
-               std::vector<PanelPlace>* places) {
+               std::vector<PanelPlace>* places, const PlotStyle& style) {
     bool crashed;
     if (drawApart([&](std::string* why,
-                      std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, jobs, why, drawn); },
+                      std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, jobs, why, drawn, style); },
                   error, places, &crashed))
         return true;
     if (!crashed || jobs == 1) return false;
@@ -606,7 +687,7 @@ bool plotSheet(const Bank& bank, const std::string& bankName, const std::string&
     // one at a time, which leaves the drawing the most.
     const std::string first = *error;
     if (!drawApart([&](std::string* why,
-                       std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, 1, why, drawn); },
+                       std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, 1, why, drawn, style); },
                    error, places, &crashed))
         return false;
     sayLine("sfxtool: note: the drawing ran out of memory with every job at once; drawn again with 1 job");

@@ -34,3 +34,10 @@ struct SpectrogramDb {
     std::vector<double> db;
 };
 SpectrogramDb spectrogramDb(const MonoSound& sound);
+// The same with kLogRows rows spaced evenly in log frequency from
+// kLogAxisLowHz to kTopHz, as the ear hears pitch: a row narrower than the
+// FFT's bins takes the power between the two nearest, a wider one the
+// strongest bin it spans.
+constexpr double kLogAxisLowHz = 40;
+constexpr int kLogRows = 320;
+SpectrogramDb logFrequencySpectrogramDb(const MonoSound& sound);
