@@ -69,7 +69,7 @@ std::string DosDrive::resolveHostName(const std::string& name, bool* invalid) {
 }
 
 void DosDrive::noteFile(const DosFileIdentity& file) {
-    HostFileId id{file.device, file.inode, file.birth_ns};
+    HostFileId id{file.device, file.inode, file.birthNs};
     if (std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
 }
 
@@ -126,7 +126,7 @@ int16_t DosDrive::openForReading(const std::string& name) {
     f.fd = fd;
     f.lines.emplace(fd, kMaxBankLineBytes);
     HostFileId id = hostFileIdOfOpenFile(fd);
-    f.file = {hostName, id.device, id.inode, id.birth_ns};
+    f.file = {hostName, id.device, id.inode, id.birthNs};
     noteFile(f.file);
     return h;
 }
@@ -199,7 +199,7 @@ int16_t DosDrive::createSame(const DosFileIdentity& file) {
         return -1;
     }
     HostWriteOptions options;
-    options.sameFileAs = HostFileId{file.device, file.inode, file.birth_ns};
+    options.sameFileAs = HostFileId{file.device, file.inode, file.birthNs};
     listing.current();  // the names as they are before the save; see nameFor()
     int16_t h = createHostFile(file.hostName, options);
     if (h >= 0) openFiles[h].sameFile = true;
@@ -253,7 +253,7 @@ bool DosDrive::close(int16_t handle, DosFileIdentity* file) {
             HostFileId id = f->writer->written();
             f->file.device = id.device;
             f->file.inode = id.inode;
-            f->file.birth_ns = id.birth_ns;
+            f->file.birthNs = id.birthNs;
             noteFile(f->file);
             if (f->sameFile) listing.noteSaved(f->file.hostName);
             if (replacedHook && !replacedHook()) {

@@ -24,7 +24,7 @@ namespace {
 // bytes.
 constexpr size_t kHeldInPlaceLimit = 64 * 1024;
 // A temporary file this old is what a killed save left behind.
-constexpr time_t kStaleTemp_s = 60;
+constexpr time_t kStaleTempSeconds = 60;
 constexpr size_t kTempRandomChars = 6;
 
 bool syncFd(int fd) {
@@ -99,7 +99,7 @@ void removeStaleTemps(int dirFd, const std::string& prefix) {
         if (!isTempOf(e->d_name, prefix)) continue;
         struct stat st;
         if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime <= kStaleTemp_s) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime <= kStaleTempSeconds) continue;
         unlinkat(dirFd, e->d_name, 0);
     }
     closedir(dir);
@@ -136,7 +136,7 @@ HostFileId idAt(int dirFd, const char* name, int flags) {
     if (statx(dirFd, name, flags, STATX_INO | STATX_BTIME, &sx) != 0) return {};
     HostFileId id{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, 0};
     if (sx.stx_mask & STATX_BTIME)
-        id.birth_ns = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+        id.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     return id;
 #endif
 }

@@ -31,9 +31,9 @@
 // made after another was removed often gets the same inode.
 struct HostFileId {
     uint64_t device = 0, inode = 0;
-    int64_t birth_ns = 0;  // 0: not known
+    int64_t birthNs = 0;  // 0: not known
     bool operator==(const HostFileId& o) const {
-        return device == o.device && inode == o.inode && (birth_ns == 0 || o.birth_ns == 0 || birth_ns == o.birth_ns);
+        return device == o.device && inode == o.inode && (birthNs == 0 || o.birthNs == 0 || birthNs == o.birthNs);
     }
 };
 

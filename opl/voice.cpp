@@ -81,7 +81,7 @@ double soundLengthMs(const OplVoice& voice) {
         case EnvelopeHold::none: break;
         }
         EnvelopeTimes t = envelopeTimes(s);
-        longest = std::max(longest, t.attack_ms + t.decay_ms + (std::isinf(t.release_ms) ? 0 : t.release_ms));
+        longest = std::max(longest, t.attackMs + t.decayMs + (std::isinf(t.releaseMs) ? 0 : t.releaseMs));
     }
     return longest;
 }

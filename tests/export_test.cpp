@@ -306,7 +306,7 @@ TEST_F(Export, GainNormalizeAndBits) {
         EffectSound sound;
         sound.rateHz = c.rateHz;
         for (float v : c.mono) sound.samples.push_back(static_cast<int16_t>(std::lround(v * 32768)));
-        return measureSound(sound).loudness_lufs;
+        return measureSound(sound).loudnessLufs;
     };
     EXPECT_NEAR(lufs(wav("loud.wav", "--normalize -20LUFS").first), -20, 0.1);
     // One that would clip stops at full scale and says so.

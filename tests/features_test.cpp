@@ -25,11 +25,11 @@ TEST(Features, ASineHasItsFrequencyAsPitchAndBrightnessAndIsNotNoisy) {
     for (double hz : {80.0, 440.0, 1000.0, 3000.0}) {
         SCOPED_TRACE(hz);
         SoundFeatures f = measureFeatures(sine(hz, 0.5));
-        EXPECT_NEAR(f.pitch_hz, hz, hz * 0.01);
-        EXPECT_NEAR(f.centroid_hz, hz, hz * 0.1 + 30);
+        EXPECT_NEAR(f.pitchHz, hz, hz * 0.01);
+        EXPECT_NEAR(f.centroidHz, hz, hz * 0.1 + 30);
         EXPECT_LT(f.flatness, 0.01);
-        EXPECT_NEAR(f.length_ms, 500, 5);
-        EXPECT_EQ(f.attack_ms, 0);
+        EXPECT_NEAR(f.lengthMs, 500, 5);
+        EXPECT_EQ(f.attackMs, 0);
     }
 }
 
@@ -38,7 +38,7 @@ TEST(Features, PitchIsTheLowestStrongPartialNotTheStrongest) {
     MonoSound s = sine(500, 0.5, 0.05);
     MonoSound h = sine(1000, 0.5, 0.1);
     for (size_t i = 0; i < s.samples.size(); ++i) s.samples[i] += h.samples[i];
-    EXPECT_NEAR(measureFeatures(s).pitch_hz, 500, 5);
+    EXPECT_NEAR(measureFeatures(s).pitchHz, 500, 5);
 }
 
 TEST(Features, WhiteNoiseIsFlatAndBright) {
@@ -50,23 +50,23 @@ TEST(Features, WhiteNoiseIsFlatAndBright) {
     EXPECT_GT(f.flatness, 0.45);
     EXPECT_LT(f.flatness, 0.65);
     // A flat spectrum up to 16 kHz has its centroid in the middle.
-    EXPECT_NEAR(f.centroid_hz, 8000, 400);
+    EXPECT_NEAR(f.centroidHz, 8000, 400);
 }
 
 TEST(Features, AttackIsWhereTheRampComesWithin3dBOfItsTop) {
     // A linear ramp over 200 ms reaches -3 dB (0.708) at 142 ms.
     MonoSound s = sine(1000, 0.6);
     for (int i = 0; i < kRate / 5; ++i) s.samples[static_cast<size_t>(i)] *= static_cast<float>(i) / (kRate / 5.0f);
-    EXPECT_NEAR(measureFeatures(s).attack_ms, 142, 6);
+    EXPECT_NEAR(measureFeatures(s).attackMs, 142, 6);
 }
 
 TEST(Features, LengthEndsWhereTheSoundFalls50dBBelowItsPeak) {
     // 300 ms at full level, then 300 ms at -60 dB: 300 ms long.
     MonoSound s = sine(1000, 0.6);
     for (size_t i = kRate * 3 / 10; i < s.samples.size(); ++i) s.samples[i] *= 0.001f;
-    EXPECT_NEAR(measureFeatures(s).length_ms, 300, 6);
+    EXPECT_NEAR(measureFeatures(s).lengthMs, 300, 6);
     MonoSound silent{kRate, std::vector<float>(kRate, 0.0f)};
-    EXPECT_EQ(measureFeatures(silent).length_ms, 0);
+    EXPECT_EQ(measureFeatures(silent).lengthMs, 0);
 }
 
 TEST(Features, TheBrightnessMoveIsTheOctavesFromTheFirstThirdToTheLast) {

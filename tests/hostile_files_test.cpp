@@ -645,7 +645,7 @@ TEST_F(Hostile, SaveWritesTheFileThatWasOpenedOrSaysWhyNot) {
         {"it is removed and another file made under its name",
          [&] {
              HostFileId id;
-             return hostFileIdOf(dir.file("boom.sfx"), &id) && id.birth_ns != 0;
+             return hostFileIdOf(dir.file("boom.sfx"), &id) && id.birthNs != 0;
          },
          [&] {
              unlink(dir.file("boom.sfx").c_str());

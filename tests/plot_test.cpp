@@ -27,12 +27,12 @@ bool nearColour(const uint8_t* p, const int rgb[3], int tolerance) {
     return true;
 }
 
-// The level in dB that the envelope line shows at time t_ms of a panel:
+// The level in dB that the envelope line shows at time tMs of a panel:
 // the middle of the envelope-coloured pixels in that column, or NaN.
-double envelopeShownAt(const RgbPicture& picture, const PanelPlace& place, double t_ms) {
+double envelopeShownAt(const RgbPicture& picture, const PanelPlace& place, double tMs) {
     const int x =
         place.left +
-        static_cast<int>(std::lround((t_ms - place.xFrom) / (place.xTo - place.xFrom) * (place.right - place.left)));
+        static_cast<int>(std::lround((tMs - place.xFrom) / (place.xTo - place.xFrom) * (place.right - place.left)));
     double sum = 0;
     int count = 0;
     for (int y = place.top; y <= place.bottom; ++y)
@@ -60,7 +60,7 @@ TEST(Plot, AnEffectsEnvelopeIsDrawnAtItsLevelAndAtTheFloorOnceItHasEnded) {
     const std::vector<double> db = envelopeDb(monoOf(rendered));
     for (double t : {60.0, 235.0, 600.0}) {
         SCOPED_TRACE(t);
-        const double expected = db[static_cast<size_t>(t / kEnvelopeBlock_ms)];
+        const double expected = db[static_cast<size_t>(t / kEnvelopeBlockMs)];
         EXPECT_GT(expected, -60);  // the render sounds here
         EXPECT_NEAR(envelopeShownAt(picture, envelope, t), expected, 4);
     }

@@ -82,7 +82,7 @@ TEST(SdlPlayer, TheDefaultEffectsToneComesOutOfTheDevice) {
     EXPECT_GT(heard.samples.size(), static_cast<size_t>(heard.rateHz / 2));
     EXPECT_LT(heard.samples.size(), static_cast<size_t>(heard.rateHz * 0.7));
     // F-number 768, block 5, multiplier 0: 768 x 49716 / 2^15 x 0.5 = 582.6 Hz.
-    EXPECT_NEAR(measureFeatures(heard).pitch_hz, 582.6, 582.6 * 0.01);
+    EXPECT_NEAR(measureFeatures(heard).pitchHz, 582.6, 582.6 * 0.01);
 }
 
 TEST(SdlPlayer, AllNamesEachEffectAndSkipsTheSilentOnes) {
@@ -132,7 +132,7 @@ TEST(SdlPlayer, CtrlCStopsAtOnceAndLeavesTheDeviceSilent) {
     MonoSound heard = deviceOutput(out, dir.file("out.raw"));
     ASSERT_GT(heard.samples.size(), 1000u) << out;
     // The note was sounding, and the device's last buffer is silence.
-    EXPECT_GT(measureFeatures(heard).length_ms, 400);
+    EXPECT_GT(measureFeatures(heard).lengthMs, 400);
     for (size_t i = heard.samples.size() - 256; i < heard.samples.size(); ++i) ASSERT_EQ(heard.samples[i], 0) << i;
     // At once: what the device played after the signal is silence but for
     // the buffers it had made already (a few of 256 frames).

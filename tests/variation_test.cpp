@@ -131,7 +131,7 @@ TEST(Mutate, ATenthKeepsTheNoteAndTheBrightnessNearAndThePitchLockHoldsAtAnyAmou
     auto brightness = [](const EffectRecord& r) {
         EffectSound sound;
         renderRecord(r, "nuked", kOplNativeRateHz, 0, &sound);
-        return measureFeatures(monoOf(sound)).centroid_hz;
+        return measureFeatures(monoOf(sound)).centroidHz;
     };
     int near = 0, effects = 0;
     for (const Recipe& recipe : kRecipes)

@@ -20,10 +20,10 @@ constexpr double kTiny = 1e-30;
 }  // namespace
 
 PrintMaker::PrintMaker(int rate)
-    : rateHz(rate), hop(std::max(1, static_cast<int>(std::lround(rate * kPrintHop_s)))), stft(windowFor(rate)) {
+    : rateHz(rate), hop(std::max(1, static_cast<int>(std::lround(rate * kPrintHopSeconds)))), stft(windowFor(rate)) {
     // Triangular filters evenly spaced on the mel scale, each spanning its
     // neighbours' centres; bands above the Nyquist frequency stay empty.
-    const double low = melOf(kMelLow_hz), high = melOf(kMelHigh_hz);
+    const double low = melOf(kMelLowHz), high = melOf(kMelHighHz);
     std::vector<double> edges;
     for (int i = 0; i < kMelBands + 2; ++i) edges.push_back(hzOfMel(low + (high - low) * i / (kMelBands + 1)));
     for (int b = 0; b < kMelBands; ++b) {
@@ -89,7 +89,7 @@ SoundPrint PrintMaker::printOf(const FrameEnergies& e, const SoundPrint* against
     p.frames = e.frames;
     p.soundFrames = p.frames;
     const size_t melCount = static_cast<size_t>(p.frames) * kMelBands, levels = static_cast<size_t>(p.frames);
-    p.pitch_hz = e.spectrum.empty() ? 0 : pitchOfSpectrum(e.spectrum, stft.binHz(1, rateHz));
+    p.pitchHz = e.spectrum.empty() ? 0 : pitchOfSpectrum(e.spectrum, stft.binHz(1, rateHz));
     const double loudestBand = melCount == 0 ? kTiny : *std::max_element(e.mel.begin(), e.mel.begin() + long(melCount));
     const double loudest = levels == 0 ? kTiny : *std::max_element(e.level.begin(), e.level.begin() + long(levels));
     if (against != nullptr) {
@@ -167,9 +167,9 @@ double soundDistance(const SoundPrint& target, const SoundPrint& candidate, int 
         envelopeSum += std::fabs(target.envelope[size_t(t)] - (has ? candidate.envelope[size_t(t)] : floor));
     }
     double pitch = 0;
-    if (target.tonal && target.pitch_hz > 0)
-        pitch = candidate.pitch_hz > 0
-                    ? std::min(12.0, std::fabs(12 * std::log2(candidate.pitch_hz / target.pitch_hz))) * kPerSemitoneDb
+    if (target.tonal && target.pitchHz > 0)
+        pitch = candidate.pitchHz > 0
+                    ? std::min(12.0, std::fabs(12 * std::log2(candidate.pitchHz / target.pitchHz))) * kPerSemitoneDb
                     : 12 * kPerSemitoneDb;
     // Over the whole target, the frames after its sound add what differs
     // there without counting in the mean.
@@ -202,12 +202,12 @@ bool spanOf(const std::vector<double>& levels, size_t block, size_t total, int r
     const size_t most = static_cast<size_t>(std::lround(kMostComparedSeconds * rateHz));
     span->cut = soundEnd - span->from > most;
     span->soundEnd = span->cut ? span->from + most : soundEnd;
-    span->to = span->soundEnd + (span->cut ? 0 : static_cast<size_t>(std::lround(kSilenceAfter_s * rateHz)));
+    span->to = span->soundEnd + (span->cut ? 0 : static_cast<size_t>(std::lround(kSilenceAfterSeconds * rateHz)));
     return true;
 }
 
 size_t blockFor(int rateHz) {
-    return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHop_s))));
+    return static_cast<size_t>(std::max(1, static_cast<int>(std::lround(rateHz * kPrintHopSeconds))));
 }
 
 void fill(ComparedRecording* out, const Span& span, int rateHz) {

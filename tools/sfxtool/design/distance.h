@@ -13,8 +13,8 @@
 #include "tools/sfxtool/design/spectrum.h"
 
 constexpr int kMelBands = 40;
-constexpr double kMelLow_hz = 50, kMelHigh_hz = 11000;
-constexpr double kPrintHop_s = 0.010;  // one frame every 10 ms
+constexpr double kMelLowHz = 50, kMelHighHz = 11000;
+constexpr double kPrintHopSeconds = 0.010;  // one frame every 10 ms
 // The floor of a print, in dB against its references: the chip's own
 // range, as a render is silent once no sample is above 2 of 32768, some
 // 66 dB below the chip's loudest note (its resting output and the last
@@ -44,7 +44,7 @@ struct SoundPrint {
     // frame's mean square, of the sound itself or of the target it is
     // compared with (moved by up to kLevelSlackDb towards its own level).
     double bandReference = 0, levelReference = 0;
-    double pitch_hz = 0;
+    double pitchHz = 0;
     // Set on a target that is a tone (not noise), whose pitch then counts.
     bool tonal = false;
 };
@@ -125,11 +125,11 @@ SoundPrint targetPrint(PrintMaker& maker, const std::vector<float>& samples, siz
 
 // What of a recording is compared: its sound, from its first 10 ms frame
 // within 40 dB of its loudest to its last one within 60 dB, but at most
-// kMostComparedSeconds of it; then, unless it was cut there, kSilenceAfter_s
+// kMostComparedSeconds of it; then, unless it was cut there, kSilenceAfterSeconds
 // of what follows (the recording's own, silence past its end), where an
 // effect that still sounds is further from it.
 constexpr double kMostComparedSeconds = 10.0;
-constexpr double kSilenceAfter_s = 0.5;
+constexpr double kSilenceAfterSeconds = 0.5;
 struct ComparedRecording {
     MonoSound sound;          // the sound, then the part after it
     size_t soundSamples = 0;  // of them, the sound

@@ -28,7 +28,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr double kOpening_s = 0.25;
+constexpr double kOpeningSeconds = 0.25;
 constexpr int kEnvelopeChoices = 24;
 // The envelopes are compared with the target's over at most this many of
 // its frames (every k-th of a longer one), so that a long recording does
@@ -42,7 +42,7 @@ struct Target {
     SoundPrint print;
     double seconds;
     bool cut;  // the recording sounds on past the compared part
-    double pitch_hz;
+    double pitchHz;
     // Envelopes (attack, decay, sustain, release) whose shape, as the rate
     // tables give it, lies nearest to the target's, best first.
     std::vector<std::array<int16_t, 4>> envelopes;
@@ -52,21 +52,21 @@ struct Target {
 // key-on, drawn from its phases: the attack as a straight rise in
 // amplitude, the decay and the release as straight falls in dB.
 double envelopeLevelDb(const EnvelopeTimes& e, double t) {
-    if (t < e.attack_ms) return 20 * std::log10(std::max(1e-4, t / e.attack_ms));
-    t -= e.attack_ms;
-    if (t < e.decay_ms) return -e.sustain_db * t / e.decay_ms;
-    t -= e.decay_ms;
-    if (t < e.release_ms) return -e.sustain_db - (kEnvelopeRangeDb - e.sustain_db) * t / e.release_ms;
+    if (t < e.attackMs) return 20 * std::log10(std::max(1e-4, t / e.attackMs));
+    t -= e.attackMs;
+    if (t < e.decayMs) return -e.sustainDb * t / e.decayMs;
+    t -= e.decayMs;
+    if (t < e.releaseMs) return -e.sustainDb - (kEnvelopeRangeDb - e.sustainDb) * t / e.releaseMs;
     return -kEnvelopeRangeDb;
 }
 
 // Every envelope of an operator at the target's pitch compared, without a
 // render, with the target's amplitude envelope (each from its own peak);
 // the nearest `keep` of them.
-std::vector<std::array<int16_t, 4>> nearestEnvelopes(const SoundPrint& print, double pitch_hz, int keep) {
+std::vector<std::array<int16_t, 4>> nearestEnvelopes(const SoundPrint& print, double pitchHz, int keep) {
     EffectRecord tuned{};
     tuned.carMultiplier = 1;
-    tuned = tunedTo(tuned, pitch_hz > 0 ? pitch_hz : 440);
+    tuned = tunedTo(tuned, pitchHz > 0 ? pitchHz : 440);
     std::vector<std::pair<double, std::array<int16_t, 4>>> all;
     const int step = (print.frames + kEnvelopeFrames - 1) / kEnvelopeFrames;
     std::vector<int> frames;
@@ -80,7 +80,7 @@ std::vector<std::array<int16_t, 4>> nearestEnvelopes(const SoundPrint& print, do
                     EnvelopeTimes e = envelopeTimes({a, d, s, r, tuned.octave, tuned.frequencyNumber, false, false});
                     double peak = -1e9;
                     for (size_t i = 0; i < frames.size(); ++i) {
-                        level[i] = envelopeLevelDb(e, (frames[i] + 0.5) * 1000 * kPrintHop_s);
+                        level[i] = envelopeLevelDb(e, (frames[i] + 0.5) * 1000 * kPrintHopSeconds);
                         peak = std::max(peak, level[i]);
                     }
                     double error = 0;
@@ -152,9 +152,9 @@ public:
         : target(t),
           renderer(r),
           maker(t.sound.rateHz),
-          openingFrames(std::min(t.print.frames,
-                                 maker.framesFor(static_cast<size_t>(std::lround(
-                                     std::min(t.seconds, std::max(kOpening_s, t.seconds / 4)) * t.sound.rateHz))))) {}
+          openingFrames(std::min(
+              t.print.frames, maker.framesFor(static_cast<size_t>(std::lround(
+                                  std::min(t.seconds, std::max(kOpeningSeconds, t.seconds / 4)) * t.sound.rateHz))))) {}
 
     // The candidate is rendered a part at a time. With an opening limit,
     // it goes no further (its distance stays 1e300) when its opening (the
@@ -279,9 +279,9 @@ bool prepareTarget(const ComparedRecording& recording, Target* t, bool search = 
                     std::vector<float>(t->sound.samples.begin(),
                                        t->sound.samples.begin() + static_cast<long>(recording.soundSamples))};
     const SoundFeatures features = measureFeatures(heard);
-    t->pitch_hz = features.pitch_hz;
+    t->pitchHz = features.pitchHz;
     t->print.tonal = features.flatness < kTonalFlatness;
-    if (search) t->envelopes = nearestEnvelopes(t->print, t->pitch_hz, kEnvelopeChoices);
+    if (search) t->envelopes = nearestEnvelopes(t->print, t->pitchHz, kEnvelopeChoices);
     return true;
 }
 
@@ -303,7 +303,7 @@ EffectRecord freshCandidate(DesignRandom& random, const Target& target, int16_t 
         r = drawRecipe(kRecipes[random.between(0, kRecipeCount - 1)], random.next());
     else
         r = randomRecord(EffectRecord{}, fixed.field, random.next());
-    if (target.pitch_hz > 0 && random.chance(0.6)) r = tunedTo(r, target.pitch_hz);
+    if (target.pitchHz > 0 && random.chance(0.6)) r = tunedTo(r, target.pitchHz);
     if (!target.envelopes.empty() && random.chance(0.6)) {
         // The carrier's envelope (and with both heard, often the
         // modulator's too) from those nearest to the target's.
@@ -628,16 +628,16 @@ std::string plainOpl2Difference(const EffectRecord& r) {
     };
     const SoundFeatures with = features(r), without = features(sines);
     const bool pitchMoves =
-        with.pitch_hz > 0 && without.pitch_hz > 0 && std::fabs(12 * std::log2(without.pitch_hz / with.pitch_hz)) > 1;
-    const bool brightnessMoves = with.centroid_hz > 0 && without.centroid_hz > 0 &&
-                                 std::fabs(std::log2(without.centroid_hz / with.centroid_hz)) > 0.5;
+        with.pitchHz > 0 && without.pitchHz > 0 && std::fabs(12 * std::log2(without.pitchHz / with.pitchHz)) > 1;
+    const bool brightnessMoves = with.centroidHz > 0 && without.centroidHz > 0 &&
+                                 std::fabs(std::log2(without.centroidHz / with.centroidHz)) > 0.5;
     if (!pitchMoves && !brightnessMoves) return "";
     char text[320];
     std::snprintf(text, sizeof text,
                   "it uses wave form %d on the modulator and %d on the carrier, which a plain OPL2 (an AdLib) plays as "
                   "sines from the editor (0x01 = 0x20 is never written): there it sounds at pitch %.0f Hz instead of "
                   "%.0f Hz, brightness %.0f Hz instead of %.0f Hz (match without --wave-forms to avoid them)",
-                  r.modWaveForm, r.carWaveForm, without.pitch_hz, with.pitch_hz, without.centroid_hz, with.centroid_hz);
+                  r.modWaveForm, r.carWaveForm, without.pitchHz, with.pitchHz, without.centroidHz, with.centroidHz);
     return text;
 }
 

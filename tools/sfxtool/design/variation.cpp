@@ -131,9 +131,9 @@ namespace {
 // How long an operator is heard: until its envelope lies quietDb below
 // full level (infinite when it holds above that).
 double heardMs(const EnvelopeTimes& t, double quietDb) {
-    if (std::isinf(t.attack_ms)) return 0;
-    if (quietDb <= t.sustain_db) return t.attack_ms + (t.sustain_db > 0 ? t.decay_ms * quietDb / t.sustain_db : 0);
-    return t.attack_ms + t.decay_ms + t.release_ms * (quietDb - t.sustain_db) / (kEnvelopeRangeDb - t.sustain_db);
+    if (std::isinf(t.attackMs)) return 0;
+    if (quietDb <= t.sustainDb) return t.attackMs + (t.sustainDb > 0 ? t.decayMs * quietDb / t.sustainDb : 0);
+    return t.attackMs + t.decayMs + t.releaseMs * (quietDb - t.sustainDb) / (kEnvelopeRangeDb - t.sustainDb);
 }
 
 // The chip is silent (no sample above 2 of 32768) some 66 dB below the peak

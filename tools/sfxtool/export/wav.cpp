@@ -75,18 +75,18 @@ std::vector<int16_t> atLevel(const std::vector<int16_t>& samples, int rateHz, co
         sound.rateHz = rateHz;
         sound.samples = samples;
         const SoundMeasures m = measureSound(sound);
-        if (m.peak == 0 || (level.loudness && !std::isfinite(m.loudness_lufs))) {
+        if (m.peak == 0 || (level.loudness && !std::isfinite(m.loudnessLufs))) {
             *note = "it is silent: nothing to normalise";
             return samples;
         }
-        gainDb = level.loudness ? level.targetDb - m.loudness_lufs : level.targetDb - m.peak_dbfs;
-        if (level.loudness && m.peak_dbfs + gainDb > 0) {
+        gainDb = level.loudness ? level.targetDb - m.loudnessLufs : level.targetDb - m.peakDbfs;
+        if (level.loudness && m.peakDbfs + gainDb > 0) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "%.1f LUFS would clip: the gain stops with the peak at full scale (%.1f LUFS)",
-                          level.targetDb, m.loudness_lufs - m.peak_dbfs);
+                          level.targetDb, m.loudnessLufs - m.peakDbfs);
             *note = text;
-            gainDb = -m.peak_dbfs;
+            gainDb = -m.peakDbfs;
         }
     }
     if (gainDb == 0) return samples;

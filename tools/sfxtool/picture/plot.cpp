@@ -273,15 +273,15 @@ Spectrogram spectrogramOf(const MonoSound& sound, const FrequencyAxis& axis) {
     return s;
 }
 
-void drawSpectrogram(plstream& pls, const Spectrogram& s, double length_ms, const FrequencyAxis& axis) {
-    pls.image(s.pointers.data(), s.columns, s.rows, 0, length_ms, axis.from, axis.to, kSpectrogramFloorDb, 0, 0,
-              length_ms, axis.from, axis.to);
+void drawSpectrogram(plstream& pls, const Spectrogram& s, double lengthMs, const FrequencyAxis& axis) {
+    pls.image(s.pointers.data(), s.columns, s.rows, 0, lengthMs, axis.from, axis.to, kSpectrogramFloorDb, 0, 0,
+              lengthMs, axis.from, axis.to);
 }
 
 // The frequency axis' numbers on the left of the panel: on a logarithmic
 // axis 50, 100, 200, 500 Hz, 1, 2, 5, 10 kHz with their ticks (or, when
 // `few`, 100 Hz, 1 kHz and 10 kHz), on a linear one PLplot's own in kHz.
-void labelFrequencies(plstream& pls, const FrequencyAxis& axis, double length_ms, bool few, double xTick) {
+void labelFrequencies(plstream& pls, const FrequencyAxis& axis, double lengthMs, bool few, double xTick) {
     if (!axis.log) {
         pls.box("bcnst", xTick, 0, few ? "bnstv" : "bcnstv", few ? 5 : 0, 0);
         return;
@@ -292,7 +292,7 @@ void labelFrequencies(plstream& pls, const FrequencyAxis& axis, double length_ms
     for (size_t i = 0; i < std::size(marks); ++i) {
         if (few && marks[i] != 100 && marks[i] != 1000 && marks[i] != 10000) continue;
         const double y = std::log10(marks[i]);
-        PLFLT x[2] = {0, length_ms * 0.015}, yy[2] = {y, y};
+        PLFLT x[2] = {0, lengthMs * 0.015}, yy[2] = {y, y};
         pls.line(2, x, yy);
         pls.mtex("lv", 0.5, (y - axis.from) / (axis.to - axis.from), 1, names[i]);
     }
@@ -301,7 +301,7 @@ void labelFrequencies(plstream& pls, const FrequencyAxis& axis, double length_ms
 void drawEnvelope(plstream& pls, const std::vector<double>& db, double width) {
     std::vector<PLFLT> t, v;
     for (size_t i = 0; i < db.size(); ++i) {
-        t.push_back((i + 0.5) * kEnvelopeBlock_ms);
+        t.push_back((i + 0.5) * kEnvelopeBlockMs);
         v.push_back(db[i]);
     }
     pls.col0(kEnvelope);
@@ -315,29 +315,29 @@ void drawEnvelope(plstream& pls, const std::vector<double>& db, double width) {
 // or the level held for ever), and dashed lines across the envelope panel
 // below it where they end.
 void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colour colour, double barTop,
-                double barBottom, double x0, double x1, double panelTop, double panelBottom, double length_ms) {
+                double barBottom, double x0, double x1, double panelTop, double panelBottom, double lengthMs) {
     const EnvelopeTimes& t = e.times;
-    const double ends[3] = {t.attack_ms, t.attack_ms + t.decay_ms, t.attack_ms + t.decay_ms + t.release_ms};
+    const double ends[3] = {t.attackMs, t.attackMs + t.decayMs, t.attackMs + t.decayMs + t.releaseMs};
     char release[48];
     std::snprintf(release, sizeof release,
-                  e.hold == EnvelopeHold::atSustainLevel ? "S %.0f dB, held" : "R from S %.0f dB", -t.sustain_db);
+                  e.hold == EnvelopeHold::atSustainLevel ? "S %.0f dB, held" : "R from S %.0f dB", -t.sustainDb);
     const char* letters[3] = {"A", e.hold == EnvelopeHold::atFullLevel ? "D 0, held" : "D", release};
     pls.vpor(x0, x1, barBottom, barTop);
-    pls.wind(0, length_ms, 0, 1);
+    pls.wind(0, lengthMs, 0, 1);
     pls.schr(0, 0.6);
     if (e.hold == EnvelopeHold::neverStarts) {
         pls.col0(colour);
-        pls.ptex(length_ms * 0.01, 0.3, 1, 0, 0, "attack rate 0: never starts");
+        pls.ptex(lengthMs * 0.01, 0.3, 1, 0, 0, "attack rate 0: never starts");
     }
     double from = 0;
     for (int i = 0; i < 3 && e.hold != EnvelopeHold::neverStarts; ++i) {
-        const double to = std::min(ends[i], length_ms);
-        if (to > from && from < length_ms) {
+        const double to = std::min(ends[i], lengthMs);
+        if (to > from && from < lengthMs) {
             PLFLT x[4] = {from, to, to, from}, y[4] = {0.1, 0.1, 0.9, 0.9};
             pls.col0(colour);
             pls.fill(4, x, y);
             // A name is written where it fits (about 7 pixels a letter).
-            const double pixels = (to - from) / length_ms * (x1 - x0) * kPlotWidth;
+            const double pixels = (to - from) / lengthMs * (x1 - x0) * kPlotWidth;
             pls.col0(kBackground);
             if (pixels > 7.0 * (std::strlen(letters[i]) + 1)) pls.ptex((from + to) / 2, 0.3, 1, 0, 0.5, letters[i]);
             pls.col0(kInk);
@@ -349,11 +349,11 @@ void drawPhases(plstream& pls, const OperatorEnvelope& e, const char* name, Colo
     pls.col0(kInk);
     pls.mtex("lv", 0.5, 0.5, 1, name);
     pls.vpor(x0, x1, panelBottom, panelTop);
-    pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+    pls.wind(0, lengthMs, kEnvelopeFloorDb, 0);
     pls.col0(colour);
     pls.lsty(2);
     for (double end : ends)
-        if (end > 0 && end < length_ms) {
+        if (end > 0 && end < lengthMs) {
             PLFLT x[2] = {end, end}, y[2] = {kEnvelopeFloorDb, 0};
             pls.line(2, x, y);
         }
@@ -386,7 +386,7 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
     renderRecord(bank[n], kDefaultEmulator, kOplNativeRateHz, seconds, &rendered);
     MonoSound sound = monoOf(rendered);
     sound.samples.resize(shownSamples(rendered, seconds > 0));
-    const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+    const double lengthMs = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
     const FrequencyAxis axis = frequencyAxis(style);
 
     Page page;
@@ -407,11 +407,11 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
     const WaveColumns wave = waveColumns(sound);
     const double peak = wave.peak;
     pls.vpor(x0, x1, 0.73, 0.9);
-    pls.wind(0, length_ms, -peak, peak);
+    pls.wind(0, lengthMs, -peak, peak);
     {
-        std::vector<PLFLT> x(wave.time_ms.begin(), wave.time_ms.end()), y(wave.high.begin(), wave.high.end());
-        for (size_t c = wave.time_ms.size(); c-- > 0;) {
-            x.push_back(wave.time_ms[c]);
+        std::vector<PLFLT> x(wave.timeMs.begin(), wave.timeMs.end()), y(wave.high.begin(), wave.high.end());
+        for (size_t c = wave.timeMs.size(); c-- > 0;) {
+            x.push_back(wave.timeMs[c]);
             y.push_back(wave.low[c]);
         }
         pls.col0(kWave);
@@ -421,15 +421,15 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
     pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
     pls.lab("", "amplitude", "");
     pls.mtex("t", 0.8, 0, 0, "Waveform (full scale 1)");
-    placed.push_back(placeOf(x0, x1, 0.73, 0.9, kPlotWidth, kPlotHeight, 0, length_ms, -peak, peak));
+    placed.push_back(placeOf(x0, x1, 0.73, 0.9, kPlotWidth, kPlotHeight, 0, lengthMs, -peak, peak));
 
     // The envelope, with the phases of both operators from the rate tables.
     const EnvelopePhases phases = envelopePhasesOf(bank[n]);
-    drawPhases(pls, phases.modulator, "mod", kModulatorColour, 0.645, 0.623, x0, x1, 0.58, 0.34, length_ms);
-    drawPhases(pls, phases.carrier, "car", kCarrierColour, 0.62, 0.598, x0, x1, 0.58, 0.34, length_ms);
+    drawPhases(pls, phases.modulator, "mod", kModulatorColour, 0.645, 0.623, x0, x1, 0.58, 0.34, lengthMs);
+    drawPhases(pls, phases.carrier, "car", kCarrierColour, 0.62, 0.598, x0, x1, 0.58, 0.34, lengthMs);
     pls.schr(0, 0.75);
     pls.vpor(x0, x1, 0.34, 0.58);
-    pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+    pls.wind(0, lengthMs, kEnvelopeFloorDb, 0);
     pls.col0(kGrid);
     pls.box("g", 0, 0, "g", 0, 0);
     drawEnvelope(pls, envelopeDb(sound), 2.5);
@@ -438,18 +438,18 @@ bool plotEffectHere(const Bank& bank, int n, const std::string& bankName, const 
     pls.lab("", "level (dB of full scale)", "");
     pls.mtex("t", 4.6, 0, 0,
              "Envelope (RMS of 5 ms), and each operator's attack, decay and release from the rate tables");
-    placed.push_back(placeOf(x0, x1, 0.34, 0.58, kPlotWidth, kPlotHeight, 0, length_ms, kEnvelopeFloorDb, 0));
+    placed.push_back(placeOf(x0, x1, 0.34, 0.58, kPlotWidth, kPlotHeight, 0, lengthMs, kEnvelopeFloorDb, 0));
 
     // The spectrogram, with its scale.
     pls.vpor(x0, x1, 0.07, 0.28);
-    pls.wind(0, length_ms, axis.from, axis.to);
+    pls.wind(0, lengthMs, axis.from, axis.to);
     Spectrogram spectrogram = spectrogramOf(sound, axis);
-    drawSpectrogram(pls, spectrogram, length_ms, axis);
+    drawSpectrogram(pls, spectrogram, lengthMs, axis);
     pls.col0(kInk);
-    labelFrequencies(pls, axis, length_ms, false, 0);
+    labelFrequencies(pls, axis, lengthMs, false, 0);
     pls.lab("time (ms)", axis.log ? "frequency (Hz)" : "frequency (kHz)", "");
     pls.mtex("t", 0.8, 0, 0, "Spectrogram (dB below the loudest)");
-    placed.push_back(placeOf(x0, x1, 0.07, 0.28, kPlotWidth, kPlotHeight, 0, length_ms, axis.from, axis.to));
+    placed.push_back(placeOf(x0, x1, 0.07, 0.28, kPlotWidth, kPlotHeight, 0, lengthMs, axis.from, axis.to));
     placed.back().logY = axis.log;
     {
         PLFLT width, height;
@@ -498,7 +498,7 @@ bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::str
         const double y1 = top - row * cellH - 0.012, y0 = top - (row + 1) * cellH + 0.022;
         MonoSound sound = monoOf(rendered);
         sound.samples.resize(shownSamples(rendered, false));
-        const double length_ms = commonMs > 0 ? commonMs : std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+        const double lengthMs = commonMs > 0 ? commonMs : std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
         pls.vpor(x0, x1, y0, y1);
         pls.schr(0, 0.45);
         char title[96];
@@ -530,17 +530,17 @@ bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::str
             return true;
         }
         // At most four time ticks, at 1, 2 or 5 times a power of ten.
-        double tick = std::pow(10.0, std::floor(std::log10(length_ms / 4)));
+        double tick = std::pow(10.0, std::floor(std::log10(lengthMs / 4)));
         for (double step : {1.0, 2.0, 5.0, 10.0})
-            if (length_ms / (tick * step) <= 4) {
+            if (lengthMs / (tick * step) <= 4) {
                 tick *= step;
                 break;
             }
-        pls.wind(0, length_ms, axis.from, axis.to);
+        pls.wind(0, lengthMs, axis.from, axis.to);
         drawSpectrogram(pls, spectrogramOf(sound, axis), 1000.0 * sound.samples.size() / sound.rateHz, axis);
         pls.col0(kInk);
-        labelFrequencies(pls, axis, length_ms, true, tick);
-        pls.wind(0, length_ms, kEnvelopeFloorDb, 0);
+        labelFrequencies(pls, axis, lengthMs, true, tick);
+        pls.wind(0, lengthMs, kEnvelopeFloorDb, 0);
         drawEnvelope(pls, envelopeDb(sound), 2);
         pls.col0(kInk);
         pls.box("", 0, 0, "cmstv", 30, 0);
@@ -548,7 +548,7 @@ bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::str
         std::snprintf(title, sizeof title, "fx %d: %.0f ms, %s", n, 1000.0 * rendered.soundFrames / sound.rateHz,
                       note.name.empty() ? "no note" : note.name.c_str());
         pls.mtex("t", 0.8, 0, 0, title);
-        placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, length_ms, kEnvelopeFloorDb, 0));
+        placed.push_back(placeOf(x0, x1, y0, y1, kSheetWidth, kSheetHeight, 0, lengthMs, kEnvelopeFloorDb, 0));
         return true;
     };
     if (style.sameScale) {
@@ -678,17 +678,21 @@ bool plotEffect(const Bank& bank, int n, const std::string& bankName, const std:
 bool plotSheet(const Bank& bank, const std::string& bankName, const std::string& out, int jobs, std::string* error,
                std::vector<PanelPlace>* places, const PlotStyle& style) {
     bool crashed;
-    if (drawApart([&](std::string* why,
-                      std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, jobs, why, drawn, style); },
-                  error, places, &crashed))
+    if (drawApart(
+            [&](std::string* why, std::vector<PanelPlace>* drawn) {
+                return plotSheetHere(bank, bankName, out, jobs, why, drawn, style);
+            },
+            error, places, &crashed))
         return true;
     if (!crashed || jobs == 1) return false;
     // Short of memory with many effects rendered at once: once more with
     // one at a time, which leaves the drawing the most.
     const std::string first = *error;
-    if (!drawApart([&](std::string* why,
-                       std::vector<PanelPlace>* drawn) { return plotSheetHere(bank, bankName, out, 1, why, drawn, style); },
-                   error, places, &crashed))
+    if (!drawApart(
+            [&](std::string* why, std::vector<PanelPlace>* drawn) {
+                return plotSheetHere(bank, bankName, out, 1, why, drawn, style);
+            },
+            error, places, &crashed))
         return false;
     sayLine("sfxtool: note: the drawing ran out of memory with every job at once; drawn again with 1 job");
     return true;

@@ -419,25 +419,25 @@ EMSCRIPTEN_KEEPALIVE bool toolsSlotIsEmpty(const int16_t* records, int n) {
 // ----------------------------------------------------------------- picture
 
 // What sfxtool plot draws of effect n, apart from the spectrogram:
-// {heard, length_ms, wave: {time_ms, low, high, peak}, envelope: [dB of
-// 5 ms blocks], phases: {modulator, carrier: {attack_ms, decay_ms,
-// release_ms, sustain_db, hold}}}.
+// {heard, lengthMs, wave: {timeMs, low, high, peak}, envelope: [dB of
+// 5 ms blocks], phases: {modulator, carrier: {attackMs, decayMs,
+// releaseMs, sustainDb, hold}}}.
 EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
     const EffectRecord r = bankOfRecords(records)[n];
     EffectSound rendered;
     renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &rendered);
     const MonoSound sound = monoOf(rendered);
-    const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+    const double lengthMs = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
     const WaveColumns wave = waveColumns(sound);
     const EnvelopePhases phases = envelopePhasesOf(r);
     auto phase = [](const OperatorEnvelope& e) {
         static const char* const holds[] = {"none", "neverStarts", "atFullLevel", "atSustainLevel"};
-        return "{\"attack_ms\":" + number(e.times.attack_ms) + ",\"decay_ms\":" + number(e.times.decay_ms) +
-               ",\"release_ms\":" + number(e.times.release_ms) + ",\"sustain_db\":" + number(e.times.sustain_db) +
+        return "{\"attack_ms\":" + number(e.times.attackMs) + ",\"decay_ms\":" + number(e.times.decayMs) +
+               ",\"release_ms\":" + number(e.times.releaseMs) + ",\"sustain_db\":" + number(e.times.sustainDb) +
                ",\"hold\":\"" + holds[static_cast<int>(e.hold)] + "\"}";
     };
     return answerWith("{\"heard\":" + std::string(rendered.heard ? "true" : "false") +
-                      ",\"length_ms\":" + number(length_ms) + ",\"wave\":{\"time_ms\":" + array(wave.time_ms, number) +
+                      ",\"length_ms\":" + number(lengthMs) + ",\"wave\":{\"time_ms\":" + array(wave.timeMs, number) +
                       ",\"low\":" + array(wave.low, number) + ",\"high\":" + array(wave.high, number) +
                       ",\"peak\":" + number(wave.peak) + "},\"envelope\":" + array(envelopeDb(sound), number) +
                       ",\"phases\":{\"modulator\":" + phase(phases.modulator) +
