@@ -81,6 +81,9 @@ bool SdlBackend::openWindow(std::string* error) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_GetMouseState(&mouseWindowX, &mouseWindowY);
+    // The title says which chip plays from the start, not from the first
+    // refresh (which a run shorter than a frame may never reach).
+    showTitle();
     return true;
 }
 
