@@ -801,7 +801,9 @@ class WebPage(unittest.TestCase):
                 q.b.wait_for(lambda: self.bank_text(q) == want, 'the bank sfxtool made; ' + repr(q.state()['message']))
         self.assertTrue(q.state()['unsaved'])
         self.assertEqual(q.drive(), {})
-        q.b.wait_for(lambda: q.state()['picturesDrawn'] >= 2, 'the picture drawn again')
+        # The picture is drawn again a moment after each change (changes
+        # closer together than that are drawn once): it shows the last.
+        q.b.wait_for(lambda: q.state()['pictureShowsTheBank'], 'the picture of the last effect')
 
     def test_a_share_link_of_one_effect_goes_into_a_chosen_slot(self):
         varied = self.bank('VARIED.SFX')

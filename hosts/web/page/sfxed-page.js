@@ -1071,10 +1071,13 @@
   const kInk = '#000', kWave = 'rgb(110,110,130)', kEnvelope = 'rgb(0,230,255)', kGrid = 'rgb(190,190,190)';
   const kOperators = [['modulator', 'mod', 'rgb(30,80,220)'], ['carrier', 'car', 'rgb(210,30,30)']];
 
+  // What a picture is of: the effect and the bank's records.
+  function pictureKey(bank) { return bank ? bank.effect + ':' + bank.records.join(',') : null; }
+
   async function drawPicture() {
     const bank = currentBank();
     if (!bank) return;
-    const key = bank.effect + ':' + bank.records.join(',');
+    const key = pictureKey(bank);
     if (key === pictureDrawn || key === pictureAsked) return;
     pictureAsked = key;
     let p;
@@ -1339,7 +1342,8 @@
         overlay: overlay.classList.contains('hidden') ? '' : overlayText.textContent,
         message: messageLine.textContent, messageLines: Array.from(messageList.children, function (li) { return li.textContent; }),
         emulator: emulator, title: document.title, unsaved: bankUnsaved(), offered: !!offer,
-        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn, chipBatches: chipBatches,
+        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn,
+        pictureShowsTheBank: pictureDrawn !== null && pictureDrawn === pictureKey(currentBank()), chipBatches: chipBatches,
         pictureCss: picture.getBoundingClientRect().width, innerHeight: window.innerHeight,
         canvasCss: [canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top,
           canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height],

@@ -419,9 +419,9 @@ EMSCRIPTEN_KEEPALIVE bool toolsSlotIsEmpty(const int16_t* records, int n) {
 // ----------------------------------------------------------------- picture
 
 // What sfxtool plot draws of effect n, apart from the spectrogram:
-// {heard, lengthMs, wave: {timeMs, low, high, peak}, envelope: [dB of
-// 5 ms blocks], phases: {modulator, carrier: {attackMs, decayMs,
-// releaseMs, sustainDb, hold}}}.
+// {heard, length_ms, wave: {time_ms, low, high, peak}, envelope: [dB of
+// 5 ms blocks], phases: {modulator, carrier: {attack_ms, decay_ms,
+// release_ms, sustain_db, hold}}}.
 EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
     const EffectRecord r = bankOfRecords(records)[n];
     EffectSound rendered;
