@@ -3,6 +3,8 @@
 // and a clear failure when that driver is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +259,22 @@ TEST(Sheet, AKilledSheetLeavesNoScratchFile) {
     ASSERT_TRUE(waitUntil(holdsScratch, 60)) << "the sheet never opened its scratch file";
     kill(tool.pid(), SIGKILL);
     EXPECT_EQ(tool.wait(60), 128 + SIGKILL);
+    // The drawing's own process ends with it, a moment later: once no
+    // process holds a file of TMPDIR any more, nothing may be left there.
+    auto anyProcessHoldsScratch = [&] {
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = process.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ec)) {
+                std::error_code readEc;
+                const std::string target = std::filesystem::read_symlink(fd.path(), readEc);
+                if (!readEc && target.rfind(tmp.path() + "/", 0) == 0) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !anyProcessHoldsScratch(); }, 60));
     EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
     EXPECT_FALSE(dir.exists("s.svg"));
 }
