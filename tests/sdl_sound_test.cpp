@@ -302,10 +302,15 @@ TEST_F(DummyAudio, ADeviceThatStaysOpenGetsLongerBuffersAtTheFirstRest) {
     sound.treatAsSlowToStart();
     OplRenderer* chip = sound.renderer();
     EXPECT_EQ(sound.bufferFrames(), 128);
-    sound.writeRegister({0x40, 0x3F});  // the chip runs until a second after it
-    for (int i = 0; i < 2000 && chip->writesWaiting(); ++i) SDL_Delay(1);
+    // A note that holds at full level for as long as its key is on: the
+    // chip cannot rest while it sounds, however slow the machine.
+    for (OplWrite w : std::vector<OplWrite>{{0x63, 0xF0}, {0x83, 0x0F}, {0x43, 0x00}, {0xA0, 0x40}, {0xB0, 0x35}})
+        sound.writeRegister(w);
+    for (int i = 0; i < 2000 && (chip->writesWaiting() || !chip->chipRunning()); ++i) SDL_Delay(1);
     sound.letGoWhileResting();
-    EXPECT_EQ(sound.deviceOpens(), 1);  // not at rest yet
+    EXPECT_EQ(sound.deviceOpens(), 1);  // not at rest
+    sound.writeRegister({0xB0, 0x15});  // key off: the note ends at once, the chip rests a second later
+    for (int i = 0; i < 2000 && chip->writesWaiting(); ++i) SDL_Delay(1);
     for (int i = 0; i < 300 && !chip->atRest(); ++i) SDL_Delay(10);
     ASSERT_TRUE(chip->atRest());
     sound.letGoWhileResting();
