@@ -22,6 +22,7 @@ OplRenderer::OplRenderer(std::unique_ptr<OplEmulator> c, int rate)
 void OplRenderer::writeRegister(uint8_t reg, uint8_t value) {
     std::lock_guard<std::mutex> hold(queueLock);
     queued.push_back({reg, value});
+    taken.fetch_add(1, std::memory_order_release);
 }
 
 void OplRenderer::setGains(float left, float right) {

@@ -47,6 +47,8 @@ public:
     uint64_t buffersRendered() const { return rendered.load(std::memory_order_acquire); }
     uint64_t lastWritesBuffer() const { return writesBuffer.load(std::memory_order_acquire); }
     bool writesWaiting() const;
+    // The register writes the program's side has handed over so far.
+    uint64_t writesTaken() const { return taken.load(std::memory_order_acquire); }
     bool frozenLevelDecaying() const { return decaying.load(std::memory_order_acquire); }
     // The program's thread, before the device closes: from the next buffer
     // on the output falls to silence over the frames and stays silent, so
@@ -76,7 +78,7 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> silent{true};
     std::atomic<bool> decaying{false};
-    std::atomic<uint64_t> rendered{0}, writesBuffer{0};
+    std::atomic<uint64_t> rendered{0}, writesBuffer{0}, taken{0};
     std::atomic<int> fadeAsked{0};     // frames of the fade asked for
     std::atomic<uint64_t> faded{0};    // the buffer that reached silence
     int fadeFrames = 0, fadeDone = 0;  // audio thread: the fade going on

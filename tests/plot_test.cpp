@@ -275,7 +275,10 @@ TEST(Sheet, AKilledSheetLeavesNoScratchFile) {
         return false;
     };
     EXPECT_TRUE(waitUntil([&] { return !anyProcessHoldsScratch(); }, 60));
-    EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
+    std::string left;
+    for (const auto& file : std::filesystem::directory_iterator(tmp.path()))
+        left += " " + file.path().filename().string();
+    EXPECT_EQ(left, "") << "left in TMPDIR";
     EXPECT_FALSE(dir.exists("s.svg"));
 }
 

@@ -155,15 +155,22 @@ TEST_P(DesktopBoard, AnUnpluggedBoardLeavesOneLineAndTheEmulatorPlaysOn) {
     DesktopRun r = run(std::string(p.kind) + ":" + board.path(), [&](SdlBackend& machine) {
         ASSERT_TRUE(board.waitForWrites(p.startWrites + 15));
         board.unplug();
+        // The emulated chip takes over with the chip's state: the audio
+        // device opens and its chip runs.
+        OplRenderer* chip = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                chip = machine.sound()->renderer();
+                return chip && chip->chipRunning();
+            },
+            60))
+            << "the emulator did not take over";
+        // A play after it sounds there. (The window closes only once the
+        // play's writes are made: a click and the close read together end
+        // the editor before it plays.)
+        const uint64_t before = chip->writesTaken();
         pushButton(SDL_BUTTON_RIGHT, 300, 400);
-        // The play sounds on the emulated chip: the audio device opens and
-        // its chip runs.
-        for (int i = 0; i < 60000; ++i) {
-            OplRenderer* chip = machine.sound()->renderer();
-            if (chip && chip->chipRunning()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ADD_FAILURE() << "the emulator did not take over";
+        EXPECT_TRUE(waitUntil([&] { return chip->writesTaken() >= before + 15; }, 60)) << "the play did not sound";
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.stderrText, "sfxed: " + describedOn(p, board.path()) +
