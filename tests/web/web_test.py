@@ -803,6 +803,53 @@ class WebPage(unittest.TestCase):
         self.assertEqual(q.drive(), {})
         q.b.wait_for(lambda: q.state()['picturesDrawn'] >= 2, 'the picture drawn again')
 
+    def test_the_spectrogram_is_sfxtools_and_shows_the_fundamental_where_sfxtool_puts_it(self):
+        # Three tonal effects whose loudest partial is their note, in slots
+        # 0 to 2: sfxtool's numbers are FFTW's, the page's KISS FFT's.
+        lines = self.bank('VARIED.SFX').split(b'\r\n')[:26]
+        lines[0:3] = [lines[3], lines[11], lines[18]]
+        data = b'\r\n'.join(lines) + b'\r\n'
+        bank = os.path.join(self.dir, 'SPECTRA.SFX')
+        with open(bank, 'wb') as f:
+            f.write(data)
+        p = self.page(fragment=share_fragment('SPECTRA.SFX', data))
+        p.start()
+        for n in range(3):
+            with self.subTest(effect=n):
+                if n:
+                    p.pointer(261, 100, MouseButton.LEFT)  # Fx number up
+                s = p.b.wait_for(lambda: (lambda s: s if s and s['drawn'].startswith('%d:' % n) else None)(
+                    p.b.js('return window.sfxedPage.spectrogram()')), 'the picture of effect %d' % n)
+                out = subprocess.run([os.path.join(HOST_BUILD, 'spectrogram_numbers'), bank, str(n)], check=True,
+                                     capture_output=True, text=True).stdout.split()
+                columns, rows, bin_hz = int(out[0]), int(out[1]), float(out[2])
+                want = np.array(out[3:], float).reshape(columns, rows)
+                self.assertEqual((s['columns'], s['rows']), (columns, rows))
+                self.assertAlmostEqual(s['binHz'], bin_hz, places=3)
+                have = np.array(s['db']).reshape(columns, rows)
+                # Two FFTs in double precision, the page's numbers carried
+                # as 32-bit floats: a thousandth of a dB.
+                self.assertLess(np.abs(have - want).max(), 1e-3)
+                info = subprocess.run([SFXTOOL, 'info', bank, str(n)], check=True, capture_output=True, text=True)
+                note_hz = float(info.stdout.split('note', 1)[1].split()[0])
+                loudest_hz = (10 ** (have / 10)).mean(axis=0).argmax() * s['binHz']
+                self.assertLessEqual(abs(loudest_hz - note_hz), s['binHz'])
+                # On the canvas: the brightest line of the panel is at the note.
+                panel = s['panel']
+                lines_rgb = p.b.js('const p = arguments[0];'
+                                   'const d = document.getElementById("picture").getContext("2d")'
+                                   '  .getImageData(p.left + 1, p.top + 1, p.right - p.left - 1, p.bottom - p.top - 1);'
+                                   'const sums = [];'
+                                   'for (let y = 0; y < d.height; y++) { let t = 0;'
+                                   '  for (let x = 0; x < d.width; x++) { const i = (y * d.width + x) * 4;'
+                                   '    t += d.data[i] + d.data[i + 1] + d.data[i + 2]; }'
+                                   '  sums.push(t); }'
+                                   'return sums;', panel)
+                y = panel['top'] + 1 + int(np.argmax(lines_rgb)) + 0.5
+                hz_per_pixel = s['topHz'] / (panel['bottom'] - panel['top'])
+                shown_hz = (panel['bottom'] - y) * hz_per_pixel
+                self.assertLessEqual(abs(shown_hz - note_hz), s['binHz'] + hz_per_pixel, (shown_hz, note_hz))
+
     def test_a_share_link_of_one_effect_goes_into_a_chosen_slot(self):
         varied = self.bank('VARIED.SFX')
         p = self.page(fragment=share_fragment('VARIED.SFX', varied))
