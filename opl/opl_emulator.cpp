@@ -1,31 +1,14 @@
 #include "opl/opl_emulator.h"
 
 #include <adplug/emuopl.h>
-#include <adplug/nemuopl.h>
 #include <adplug/wemuopl.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "opl/nuked_opl.h"
+
 namespace {
-
-// Nuked OPL3 renders stereo frames; the OPL2 is mono, so one side is kept.
-class NukedOpl : public OplEmulator {
-public:
-    explicit NukedOpl(int rate) : chip(rate) { chip.init(); }
-    void reset() override { chip.init(); }
-    void write(int reg, int value) override { chip.write(reg, value); }
-    void generate(int16_t* mono, int frames) override {
-        stereo.resize(static_cast<size_t>(frames) * 2);
-        chip.update(stereo.data(), frames);
-        for (int i = 0; i < frames; ++i) mono[i] = stereo[2 * static_cast<size_t>(i)];
-    }
-    const char* name() const override { return "nuked"; }
-
-private:
-    CNemuopl chip;
-    std::vector<short> stereo;
-};
 
 // The MAME YM3812 and the Woody emulator, both set up for 16-bit mono.
 template <class Chip>
@@ -45,7 +28,7 @@ private:
 }  // namespace
 
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz) {
-    if (name == "nuked") return std::make_unique<NukedOpl>(rateHz);
+    if (name == "nuked") return createNukedOpl(rateHz);
     if (name == "mame") return std::make_unique<MonoOpl<CEmuopl>>(rateHz, "mame");
     if (name == "woody") return std::make_unique<MonoOpl<CWemuopl>>(rateHz, "woody");
     return nullptr;

@@ -49,16 +49,18 @@ file(CREATE_LINK ${ADPLUG_SOURCE}/src ${CMAKE_BINARY_DIR}/debian-include/adplug 
 file(CREATE_LINK ${KISSFFT_SOURCE} ${CMAKE_BINARY_DIR}/debian-include/kissfft SYMBOLIC)
 
 # --------------------------------------------------------------- the chip
-set(ADPLUG_EMULATORS
-  ${ADPLUG_SOURCE}/src/nukedopl.c ${ADPLUG_SOURCE}/src/nemuopl.cpp
-  ${ADPLUG_SOURCE}/src/fmopl.c ${ADPLUG_SOURCE}/src/emuopl.cpp
-  ${ADPLUG_SOURCE}/src/woodyopl.cpp)
+# Nuked OPL3 (the default, and the tools' only one), and MAME's and Woody's.
 enable_language(C)
-add_library(adplug_emulators STATIC ${ADPLUG_EMULATORS})
-# Their code as AdPlug ships it: its warnings are not ours to mend.
-target_compile_options(adplug_emulators PRIVATE -w -fno-exceptions)
-# Included as the desktop includes the installed headers: as the system's.
-target_include_directories(adplug_emulators SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
+add_library(adplug_nuked STATIC ${ADPLUG_SOURCE}/src/nukedopl.c ${ADPLUG_SOURCE}/src/nemuopl.cpp)
+add_library(adplug_emulators STATIC ${ADPLUG_SOURCE}/src/fmopl.c ${ADPLUG_SOURCE}/src/emuopl.cpp
+  ${ADPLUG_SOURCE}/src/woodyopl.cpp)
+target_link_libraries(adplug_emulators PUBLIC adplug_nuked)
+foreach(emulators adplug_nuked adplug_emulators)
+  # Their code as AdPlug ships it: its warnings are not ours to mend.
+  target_compile_options(${emulators} PRIVATE -w -fno-exceptions)
+  # Included as the desktop includes the installed headers: as the system's.
+  target_include_directories(${emulators} SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
+endforeach()
 
 # KISS FFT's real transform, in double precision as sfxtool's FFTW.
 add_library(kissfft STATIC ${KISSFFT_SOURCE}/kiss_fft.c ${KISSFFT_SOURCE}/kiss_fftr.c)
@@ -66,7 +68,7 @@ target_compile_options(kissfft PRIVATE -w)
 target_compile_definitions(kissfft PUBLIC kiss_fft_scalar=double)
 target_include_directories(kissfft SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
 
-add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp)
+add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/nuked_opl.cpp)
 set_target_properties(sfxchip PROPERTIES SUFFIX ".wasm")
 target_include_directories(sfxchip PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sfxchip PRIVATE -fno-exceptions)
@@ -105,7 +107,7 @@ set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
 file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
 file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
 add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
-  opl/opl_emulator.cpp opl/envelope.cpp opl/voice.cpp
+  opl/nuked_opl.cpp ${SFXTOOL}/web/nuked_only.cpp opl/envelope.cpp opl/voice.cpp
   ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
   ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
   ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp
@@ -115,8 +117,13 @@ add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos
   ${SFXTOOL}/web/spectrum_kissfft.cpp)
 set_target_properties(sfxtools PROPERTIES SUFFIX ".js")
 target_include_directories(sfxtools PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(sfxtools PRIVATE adplug_emulators kissfft)
-target_link_options(sfxtools PRIVATE
+target_link_libraries(sfxtools PRIVATE adplug_nuked kissfft)
+# Built for size: the tools answer a click, and a render of 10 s takes as
+# long at -Oz as at -O3 within a few per cent (the chip itself, shared with
+# the worklet, stays at -O3), while the module is a third smaller.
+target_compile_options(sfxtools PRIVATE -Oz)
+target_compile_options(kissfft PRIVATE -Oz)
+target_link_options(sfxtools PRIVATE -Oz
   -sMODULARIZE=1 -sEXPORT_NAME=createSfxtools -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=['_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']")
