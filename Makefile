@@ -11,6 +11,8 @@ FUZZ_SECONDS ?= 60
 # WebAssembly), built with Debian's emscripten; its CMake tree and
 # emscripten's cache of system libraries are in WEB_BUILD/.build.
 WEB_BUILD ?= build-web
+# The DOS demo of player/, built with Debian's bcc (dev86) as a .COM file.
+DOS_BUILD ?= build-dos
 # The random-input soak of the whole editor (under the sanitizers).
 SEED ?= 1
 STEPS ?= 1000000
@@ -24,7 +26,7 @@ DESTDIR ?=
 DEB_BUILD ?= build-deb
 
 .PHONY: all deps configure build run check test clean web web-test asan-build asan-test fuzz fuzz-build soak \
-	install uninstall deb deb-test
+	install uninstall deb deb-test dos
 
 all: build
 
@@ -47,7 +49,7 @@ check: build
 # The tests; then the same under the sanitizers; then each fuzz target for a
 # short while; then a bounded soak under the sanitizers; then the web page in
 # a browser; then the package in a fresh Debian root.
-test: build
+test: build dos
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan-test
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
@@ -68,7 +70,7 @@ asan-test: asan-build
 
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then cmake -S . -B $(FUZZ_BUILD) -G Ninja \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DSFXED_FUZZ=ON -DSFXED_WITH_SDL=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSFXED_FUZZ=ON -DSFXED_WITH_SDL=OFF \
 	    -DSFXED_WERROR=ON; fi
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -99,6 +101,16 @@ web-test: build
 	else $(MAKE) --no-print-directory web && { /usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD); \
 	    status=$$?; [ $$status -eq 77 ] || exit $$status; }; fi
 
+# SFXPLAY.COM, the player's demo for DOS: bcc -ansi -Md makes a .COM file
+# of the player, the demo and the port helper (the test in
+# tests/scripts/dosbox_player.sh runs it in DOSBox).
+DOS_SOURCES = player/sfxdemo.c player/sfxplay.c player/sfxbccio.s
+dos: | deps
+	@$(MAKE) --no-print-directory $(DOS_BUILD)/SFXPLAY.COM
+$(DOS_BUILD)/SFXPLAY.COM: $(DOS_SOURCES) player/sfxplay.h
+	@mkdir -p $(DOS_BUILD)
+	bcc -ansi -Md -O -o $@.part $(DOS_SOURCES) && mv $@.part $@
+
 # The programs, manual pages, completion and documents under PREFIX, and the
 # web page when `make web` has built it (a tree without it installs the
 # rest and says so); uninstall takes away what install puts there.
@@ -119,4 +131,4 @@ deb-test: build
 	@bash dist/deb-test $(DEB_BUILD) $(BUILD) $(JOBS); status=$$?; [ $$status -eq 77 ] || exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(DEB_BUILD) $(DOS_BUILD)

@@ -73,3 +73,8 @@ std::vector<OplWrite> exportWrites(const std::vector<OplWrite>& play, bool asPla
     writes.insert(writes.end(), play.begin(), play.end());
     return writes;
 }
+
+unsigned recordLengthMs(const EffectRecord& record) {
+    if (recordWrites(record).empty()) return 0;
+    return wholeLengthMs(soundLengthMs(voiceOfPlay(playValues(encodeRecord(record)))));
+}

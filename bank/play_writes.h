@@ -35,6 +35,9 @@ RegisterWrites registerWritesOn(const std::string map[kChannelCount], const Regi
 // The writes of a play of the record on the filled map: 15 in the order of
 // writing, or none for a channel outside 0 to 8.
 std::vector<OplWrite> recordWrites(const EffectRecord& record);
+// How long a play of the record sounds by the envelope model, in whole ms
+// (opl/voice.h: wholeLengthMs); 0 when it plays nothing or cannot sound.
+unsigned recordLengthMs(const EffectRecord& record);
 
 // The 15 values a play of the register string sends (their low 8 bits), in
 // the order of writing, whatever its channel: 0xB0 (key off), 0x20, 0x23,

@@ -1,7 +1,9 @@
 // How sfxtool match does: how many candidates a second it renders and
-// compares on 1, 2, 4 ... threads, and how near it gets within budgets of
-// growing length, next to the mean distance of random effects (what a
-// search that learnt nothing would give).
+// compares on 1, 2, 4 ... threads and on every core, and how near it gets
+// within budgets of growing length on 1 thread and on every core, next to
+// the mean distance of effects of sfxtool random (what a search that learnt
+// nothing would give). Each budget is a search of its own with the same seed, so a
+// longer one looks at the same candidates and more.
 //
 //   build/match_bench [--budgets 1,3,10,30] [--threads N] FILE.wav...
 //
@@ -11,16 +13,38 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/audio_file.h"
+#include "host/parallel_work.h"
 #include "tools/sfxtool/design/match.h"
 #include "tools/sfxtool/design/variation.h"
 
+namespace {
+
+MatchResult search(const MonoSound& recording, int threads, double seconds, const std::string& emulator = "nuked") {
+    MatchSettings s;
+    s.budgetSeconds = seconds;
+    s.threads = threads;  // never 0: the count printed is the count used
+    s.emulator = emulator;
+    MatchResult r;
+    std::string error;
+    if (!matchRecording(recording, 0, s, &r, &error)) std::fprintf(stderr, "match_bench: %s\n", error.c_str());
+    return r;
+}
+
+void speed(const MonoSound& recording, int threads, const char* emulator, const char* label) {
+    MatchResult r = search(recording, threads, 3, emulator);
+    std::printf("  %-7s %2d thread%s: %7.0f a second, %6.0f of them rendered whole\n", label, r.threads,
+                r.threads == 1 ? " " : "s", r.evaluated / r.seconds, r.renderedWhole / r.seconds);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<double> budgets = {1, 3, 10, 30};
-    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    int all = availableCores();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -29,7 +53,7 @@ int main(int argc, char** argv) {
             std::istringstream in(argv[++i]);
             for (std::string b; std::getline(in, b, ',');) budgets.push_back(std::atof(b.c_str()));
         } else if (a == "--threads" && i + 1 < argc) {
-            threads = std::atoi(argv[++i]);
+            all = std::max(1, std::atoi(argv[++i]));
         } else {
             files.push_back(a);
         }
@@ -49,55 +73,36 @@ int main(int argc, char** argv) {
         recordings.push_back({clip.rateHz, clip.mono});
     }
 
-    // Candidates a second, on the first recording, for 1, 2, 4 ... threads.
-    std::printf("candidates a second (%s, %.2f s), Nuked OPL3:\n", files[0].c_str(),
+    std::printf("candidates a second (%s, %.2f s), 3 s each:\n", files[0].c_str(),
                 static_cast<double>(recordings[0].samples.size()) / recordings[0].rateHz);
-    std::vector<int> counts;
-    for (int t = 1; t < threads; t *= 2) counts.push_back(t);
-    counts.push_back(threads);
-    for (int t : counts) {
-        MatchSettings s;
-        s.budgetSeconds = 3;
-        s.threads = t;
-        MatchResult r;
-        std::string error;
-        matchRecording(recordings[0], 0, s, &r, &error);
-        std::printf("  %2d threads: %7.0f a second, %5.0f of them rendered whole\n", t, r.evaluated / r.seconds,
-                    r.renderedWhole / r.seconds);
-        std::fflush(stdout);
-    }
-    {
-        MatchSettings s;
-        s.budgetSeconds = 3;
-        s.emulator = "mame";
-        MatchResult r;
-        std::string error;
-        matchRecording(recordings[0], 0, s, &r, &error);
-        std::printf("  MAME, 1 thread: %4.0f a second, %5.0f of them rendered whole\n", r.evaluated / r.seconds,
-                    r.renderedWhole / r.seconds);
-    }
+    for (int t = 1; t < all; t *= 2) speed(recordings[0], t, "nuked", "Nuked,");
+    speed(recordings[0], all, "nuked", "Nuked,");
+    speed(recordings[0], 1, "mame", "MAME,");
+    speed(recordings[0], all, "mame", "MAME,");
 
-    std::printf("\ndistance (dB) by budget, %d threads; random: the mean of 20 random effects\n", threads);
-    std::printf("%-24s %8s", "recording", "random");
-    for (double b : budgets) std::printf(" %7gs", b);
+    std::printf(
+        "\ndistance (dB) by budget (s), seed 1, on 1 thread | on %d threads; random: the mean of 20 effects of "
+        "sfxtool random\n",
+        all);
+    std::printf("%-22s %7s", "recording", "random");
+    for (int pass = 0; pass < 2; ++pass) {
+        std::printf(" %s", pass == 0 ? "" : "|");
+        for (double b : budgets) std::printf(" %6gs", b);
+    }
     std::printf("\n");
     const bool none[kFieldCount] = {};
     for (size_t i = 0; i < files.size(); ++i) {
         double random = 0;
         for (uint64_t seed = 1; seed <= 20; ++seed)
-            random += distanceToRecording(recordings[i], randomRecord(EffectRecord{}, none, seed), "nuked") / 20;
+            random += distanceToRecording(recordings[i], usableRandomRecord(EffectRecord{}, none, seed), "nuked") / 20;
         std::string name = files[i].substr(files[i].rfind('/') + 1);
-        std::printf("%-24s %8.2f", name.c_str(), random);
-        std::fflush(stdout);
-        for (double b : budgets) {
-            MatchSettings s;
-            s.budgetSeconds = b;
-            s.threads = threads;
-            MatchResult r;
-            std::string error;
-            matchRecording(recordings[i], 0, s, &r, &error);
-            std::printf(" %8.2f", r.distance);
-            std::fflush(stdout);
+        std::printf("%-22s %7.2f", name.c_str(), random);
+        for (int threads : {1, all}) {
+            std::printf(" %s", threads == 1 ? "" : "|");
+            for (double b : budgets) {
+                std::printf(" %7.2f", search(recordings[i], threads, b).distance);
+                std::fflush(stdout);
+            }
         }
         std::printf("\n");
     }

@@ -3,7 +3,9 @@
 #   bash bench/match_bench.sh BUILD_DIR [BUDGETS]
 # Effects rendered by sfxtool (the default effect 0, a generated pickup,
 # two effects made by hand), a sine sweep and three noise bursts from sox,
-# and a spoken word from espeak-ng.
+# and a spoken word from espeak-ng. Then a recording of ten minutes against
+# its own first 10 s, each matched by the sfxtool command with --seconds 4:
+# the time to the result and the peak memory (GNU time).
 set -eu
 build=$1
 budgets=${2:-1,3,10,30}
@@ -26,3 +28,14 @@ espeak-ng -w "$work/spoken-word.wav" "laser"
 
 "$build/match_bench" --budgets "$budgets" ${MATCH_BENCH_THREADS:+--threads $MATCH_BENCH_THREADS} "$work"/default-effect.wav "$work"/pickup.wav "$work"/two-partials.wav \
     "$work"/low-fm.wav "$work"/sine-sweep.wav "$work"/noise-bursts.wav "$work"/spoken-word.wav
+
+echo
+echo "sfxtool match --seconds 4 (seed 1, every core): time to the result, peak memory"
+sox -n -r 44100 -b 16 "$work/ten-minutes.wav" synth 600 sine 440 tremolo 3 60 gain -6
+sox "$work/ten-minutes.wav" "$work/ten-seconds.wav" trim 0 10
+for f in ten-seconds ten-minutes; do
+    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" match "$work/$f.wav" "$work/L.SFX" 1 --seconds 4 --seed 1 \
+        > /dev/null 2>&1
+    read -r seconds kilobytes < "$work/time"
+    awk -v f="$f" -v s="$seconds" -v k="$kilobytes" 'BEGIN { printf "  %-12s %6.1f s  %6.0f MB\n", f, s, k / 1024 }'
+done

@@ -61,10 +61,17 @@ int main(int argc, char** argv) {
                 double lo = 1e300, hi = -1e300;
                 for (const auto& f : all[c])
                     lo = std::min(lo, featureValue(f, i)), hi = std::max(hi, featureValue(f, i));
-                const double widen[kFeatureCount][2] = {{0.9, 1.1}, {0.95, 1.05}, {1, 1}, {0.95, 1.05}, {0.8, 1.25}};
+                const double widen[kFeatureCount][2] = {{0.9, 1.1},   {0.95, 1.05}, {1, 1},
+                                                        {0.95, 1.05}, {0.8, 1.25},  {1, 1}};
                 lo *= widen[i][0];
                 hi *= widen[i][1];
                 if (i == 2) hi += 5;
+                if (i == 5) {
+                    // Octaves, either way: a tenth wider, in tenths.
+                    std::printf("{%g, %g}%s", std::floor((lo - 0.1) * 10) / 10, std::ceil((hi + 0.1) * 10) / 10,
+                                i + 1 < kFeatureCount ? ", " : "}},\n");
+                    continue;
+                }
                 auto round = [&](double v, bool up) {
                     double step = i == 4 ? std::pow(10, std::floor(std::log10(std::max(v, 1e-9))) - 1)
                                          : std::pow(10, std::max(0.0, std::floor(std::log10(std::max(v, 1.0))) - 1));
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
     // Which features tell each pair of categories apart: those whose
     // measured ranges do not overlap.
     if (only) return 0;
-    std::printf("\nfeatures whose measured ranges do not overlap (l p a c f):\n%10s", "");
+    std::printf("\nfeatures whose measured ranges do not overlap (l p a c f m):\n%10s", "");
     for (const Recipe& r : kRecipes) std::printf(" %9.9s", r.name);
     std::printf("\n");
     for (int a = 0; a < kRecipeCount; ++a) {
@@ -93,7 +100,7 @@ int main(int argc, char** argv) {
                 };
                 auto [la, ha] = range(a);
                 auto [lb, hb] = range(b);
-                if (ha < lb || hb < la) apart += "lpacf"[i];
+                if (ha < lb || hb < la) apart += "lpacfm"[i];
             }
             std::printf(" %9s", a == b ? "-" : apart.empty() ? "NONE" : apart.c_str());
         }

@@ -12,7 +12,7 @@ namespace {
 
 int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-int64_t monotonic_ns() {
+int64_t monotonicNs() {
     timespec t{0, 0};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return nanoseconds(t);
@@ -28,7 +28,7 @@ bool listedLink(const std::string& path) {
 }
 
 // The longest wait for a directory changed a moment ago to settle.
-constexpr int64_t kLongestWait_ns = 25000000;
+constexpr int64_t kLongestWaitNs = 25000000;
 
 // The first file of the listing whose DOS name is that name; and the first
 // whose host name is that name in upper case. Few lookups are made for each
@@ -84,14 +84,14 @@ namespace {
 // change without moving: two ticks of the clock the file system stamps
 // them from. Times without a fraction of a second come from a file system
 // that keeps whole seconds (FAT: two), which gets four seconds.
-int64_t untrustedSpan_ns(int64_t modified_ns, int64_t changed_ns) {
-    if (modified_ns % 1000000000 == 0 && changed_ns % 1000000000 == 0) return 4000000000;
-    int64_t tick_ns = 0;
+int64_t untrustedSpanNs(int64_t modifiedNs, int64_t changedNs) {
+    if (modifiedNs % 1000000000 == 0 && changedNs % 1000000000 == 0) return 4000000000;
+    int64_t tickNs = 0;
 #ifdef CLOCK_REALTIME_COARSE
     timespec tick{0, 0};
-    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0) tick_ns = nanoseconds(tick);
+    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0) tickNs = nanoseconds(tick);
 #endif
-    return std::max<int64_t>(2 * tick_ns, 10000000);
+    return std::max<int64_t>(2 * tickNs, 10000000);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ void DirectoryListing::read() {
     // again at the next lookup; where a reading takes longer than the rest
     // of that span (thousands of names), the reading waits for the span to
     // pass, so that the directory is read once. The wait is made once.
-    int64_t now_ns = 0;
+    int64_t nowNs = 0;
     for (bool waited = false;; waited = true) {
         timespec now{0, 0};
         clock_gettime(CLOCK_REALTIME, &now);
@@ -136,18 +136,18 @@ void DirectoryListing::read() {
             closedir(dir);
             return;
         }
-        now_ns = nanoseconds(now);
+        nowNs = nanoseconds(now);
         stamp = {static_cast<uint64_t>(dirStat.st_dev), static_cast<uint64_t>(dirStat.st_ino),
                  nanoseconds(dirStat.st_mtim),          nanoseconds(dirStat.st_ctim),
                  static_cast<int64_t>(dirStat.st_size), static_cast<uint64_t>(dirStat.st_nlink),
                  static_cast<uint32_t>(geteuid()),      static_cast<uint32_t>(getegid())};
-        const int64_t wait_ns = std::max(stamp.modified_ns, stamp.changed_ns) +
-                                untrustedSpan_ns(stamp.modified_ns, stamp.changed_ns) - now_ns;
-        if (waited || wait_ns < 0 || wait_ns > kLongestWait_ns || wait_ns > lastReading_ns) break;
-        const timespec pause{0, static_cast<long>(wait_ns) + 1};
+        const int64_t waitNs =
+            std::max(stamp.modifiedNs, stamp.changedNs) + untrustedSpanNs(stamp.modifiedNs, stamp.changedNs) - nowNs;
+        if (waited || waitNs < 0 || waitNs > kLongestWaitNs || waitNs > lastReadingNs) break;
+        const timespec pause{0, static_cast<long>(waitNs) + 1};
         nanosleep(&pause, nullptr);
     }
-    const int64_t readingStarted_ns = monotonic_ns();
+    const int64_t readingStartedNs = monotonicNs();
     std::vector<std::pair<uint32_t, uint32_t>> spans;  // of the names in l.names
     auto add = [&](std::string_view name) {
         spans.emplace_back(static_cast<uint32_t>(l.names.size()), static_cast<uint32_t>(name.size()));
@@ -184,9 +184,9 @@ void DirectoryListing::read() {
     for (size_t i = 0; i < names.size(); ++i)
         l.files.push_back({static_cast<uint32_t>(names[i].data() - l.names.data()),
                            static_cast<uint32_t>(names[i].size()), std::move(dosNames[i])});
-    lastReading_ns = monotonic_ns() - readingStarted_ns;
-    const int64_t lastChange_ns = std::max(stamp.modified_ns, stamp.changed_ns);
-    kept = lastChange_ns < now_ns - untrustedSpan_ns(stamp.modified_ns, stamp.changed_ns);
+    lastReadingNs = monotonicNs() - readingStartedNs;
+    const int64_t lastChangeNs = std::max(stamp.modifiedNs, stamp.changedNs);
+    kept = lastChangeNs < nowNs - untrustedSpanNs(stamp.modifiedNs, stamp.changedNs);
 }
 
 const Listing& DirectoryListing::current() {

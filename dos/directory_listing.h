@@ -59,7 +59,7 @@ private:
     // allowed to list it, so who asks is part of it.
     struct Stamp {
         uint64_t device = 0, inode = 0;
-        int64_t modified_ns = 0, changed_ns = 0;
+        int64_t modifiedNs = 0, changedNs = 0;
         int64_t size = 0;
         uint64_t links = 0;
         uint32_t user = 0, group = 0;
@@ -79,5 +79,5 @@ private:
     Listing listing;
     uint64_t directoryReads = 0;
     // How long the last reading took.
-    int64_t lastReading_ns = 0;
+    int64_t lastReadingNs = 0;
 };

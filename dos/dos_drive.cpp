@@ -5,10 +5,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "bank/bank.h"
+#include "host/line_reader.h"
 #include "dos/dos_names.h"
 
 struct DosDrive::OpenFile {
@@ -19,10 +21,7 @@ struct DosDrive::OpenFile {
     std::unique_ptr<HostFileWriter> writer;  // writing
     bool sameFile = false;                   // writing the file that was read (createSame)
     DosFileIdentity file;                    // the file read (for writing: its name)
-    char buffer[4096];
-    size_t bufferStart = 0;
-    size_t bufferEnd = 0;
-    bool endOfFile = false;
+    std::optional<BoundedLineReader> lines;  // reading
 };
 
 DosDrive::DosDrive(std::string hostDirectory)
@@ -70,7 +69,7 @@ std::string DosDrive::resolveHostName(const std::string& name, bool* invalid) {
 }
 
 void DosDrive::noteFile(const DosFileIdentity& file) {
-    HostFileId id{file.device, file.inode, file.birth_ns};
+    HostFileId id{file.device, file.inode, file.birthNs};
     if (std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
 }
 
@@ -125,31 +124,11 @@ int16_t DosDrive::openForReading(const std::string& name) {
     f = OpenFile{};
     f.used = true;
     f.fd = fd;
+    f.lines.emplace(fd, kMaxBankLineBytes);
     HostFileId id = hostFileIdOfOpenFile(fd);
-    f.file = {hostName, id.device, id.inode, id.birth_ns};
+    f.file = {hostName, id.device, id.inode, id.birthNs};
     noteFile(f.file);
     return h;
-}
-
-// Makes at least need unread bytes available, unless the file ends first;
-// false on a read error.
-bool DosDrive::fillBuffer(OpenFile* f, size_t need) {
-    while (f->bufferEnd - f->bufferStart < need && !f->endOfFile) {
-        if (f->bufferStart > 0) {
-            std::memmove(f->buffer, f->buffer + f->bufferStart, f->bufferEnd - f->bufferStart);
-            f->bufferEnd -= f->bufferStart;
-            f->bufferStart = 0;
-        }
-        ssize_t got = read(f->fd, f->buffer + f->bufferEnd, sizeof f->buffer - f->bufferEnd);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = hostErrorText(errno);
-            return false;
-        }
-        if (got == 0) f->endOfFile = true;
-        f->bufferEnd += static_cast<size_t>(got);
-    }
-    return true;
 }
 
 DosLineResult DosDrive::readLine(int16_t handle, char* buffer, size_t capacity, size_t* length) {
@@ -159,33 +138,13 @@ DosLineResult DosDrive::readLine(int16_t handle, char* buffer, size_t capacity, 
         error = "bad file handle";
         return DosLineResult::error;
     }
-    size_t scanned = 0;
-    bool any = false;
-    for (;;) {
-        if (!fillBuffer(f, 1)) return DosLineResult::error;
-        if (f->bufferStart == f->bufferEnd) break;  // the end of the file
-        char c = f->buffer[f->bufferStart++];
-        any = true;
-        if (c == '\n') return DosLineResult::line;
-        if (c == '\r') {
-            // CR LF, or a lone CR, ends the line. So does CR CR LF: what a
-            // copy that turned every LF into CR LF makes of a CR LF file.
-            if (!fillBuffer(f, 2)) return DosLineResult::error;
-            const char* next = f->buffer + f->bufferStart;
-            size_t left = f->bufferEnd - f->bufferStart;
-            if (left >= 1 && next[0] == '\n')
-                f->bufferStart += 1;
-            else if (left >= 2 && next[0] == '\r' && next[1] == '\n')
-                f->bufferStart += 2;
-            return DosLineResult::line;
-        }
-        if (*length < capacity) buffer[(*length)++] = c;
-        if (++scanned > kMaxBankLineBytes) {
-            error = "a line is far too long for a bank file";
-            return DosLineResult::error;
-        }
+    switch (f->lines->next(buffer, capacity, length)) {
+    case LineRead::line: return DosLineResult::line;
+    case LineRead::end: return DosLineResult::end;
+    case LineRead::tooLong: error = "a line is far too long for a bank file"; break;
+    case LineRead::error: error = hostErrorText(f->lines->readError()); break;
     }
-    return any ? DosLineResult::line : DosLineResult::end;
+    return DosLineResult::error;
 }
 
 // Opens a new version of the file of that name in the directory.
@@ -240,7 +199,7 @@ int16_t DosDrive::createSame(const DosFileIdentity& file) {
         return -1;
     }
     HostWriteOptions options;
-    options.sameFileAs = HostFileId{file.device, file.inode, file.birth_ns};
+    options.sameFileAs = HostFileId{file.device, file.inode, file.birthNs};
     listing.current();  // the names as they are before the save; see nameFor()
     int16_t h = createHostFile(file.hostName, options);
     if (h >= 0) openFiles[h].sameFile = true;
@@ -294,7 +253,7 @@ bool DosDrive::close(int16_t handle, DosFileIdentity* file) {
             HostFileId id = f->writer->written();
             f->file.device = id.device;
             f->file.inode = id.inode;
-            f->file.birth_ns = id.birth_ns;
+            f->file.birthNs = id.birthNs;
             noteFile(f->file);
             if (f->sameFile) listing.noteSaved(f->file.hostName);
             if (replacedHook && !replacedHook()) {

@@ -80,7 +80,6 @@ private:
     std::string resolveHostName(const std::string& name, bool* invalid);
     int16_t allocateHandle();
     OpenFile* fileFor(int16_t handle);
-    bool fillBuffer(OpenFile* f, size_t need);
     int16_t createHostFile(const std::string& hostName, const HostWriteOptions& options);
     void noteFile(const DosFileIdentity& file);
     bool deliverNextMatch();

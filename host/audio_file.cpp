@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,22 +52,46 @@ sf_count_t memoryWrite(const void* ptr, sf_count_t count, void* user) {
 
 sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
 
+// Why libsndfile could not open a file, in this program's words: its own
+// text ("Format not recognised.") reads as a sentence of another program.
+std::string openError(SNDFILE* sf) {
+    if (sf_error(sf) == SF_ERR_UNRECOGNISED_FORMAT)
+        return "not a sound file (WAV, FLAC, Ogg, AIFF or another that libsndfile reads)";
+    std::string detail = sf_strerror(sf);
+    while (!detail.empty() && (detail.back() == '.' || detail.back() == ' ' || detail.back() == '\n'))
+        detail.pop_back();
+    return "a sound file libsndfile cannot read (" + detail + ")";
+}
+
 }  // namespace
 
 bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::string* bytes, std::string* error) {
+    return encodeWavMono(samples, rateHz, 16, bytes, error);
+}
+
+bool encodeWavMono(const std::vector<int16_t>& samples, int rateHz, int bits, std::string* bytes, std::string* error) {
     SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile file;
     SF_INFO info = {};
     info.samplerate = rateHz;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
     SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (sf == nullptr) {
         if (error) *error = sf_strerror(nullptr);
         return false;
     }
-    sf_count_t frames = static_cast<sf_count_t>(samples.size());
-    bool ok = sf_write_short(sf, samples.data(), frames) == frames;
+    // libsndfile keeps the top 8 bits of a sample for an 8-bit file: each is
+    // first rounded to the nearest multiple of 256.
+    std::vector<int16_t> rounded;
+    if (bits == 8) {
+        rounded.reserve(samples.size());
+        for (int16_t v : samples)
+            rounded.push_back(static_cast<int16_t>(std::clamp((v + 128 + 32768) / 256 * 256 - 32768, -32768, 32512)));
+    }
+    const std::vector<int16_t>& out = bits == 8 ? rounded : samples;
+    sf_count_t frames = static_cast<sf_count_t>(out.size());
+    bool ok = sf_write_short(sf, out.data(), frames) == frames;
     if (!ok && error) *error = sf_strerror(sf);
     if (sf_close(sf) != 0 && ok) {
         ok = false;
@@ -76,7 +101,8 @@ bool encodeWavMono16(const std::vector<int16_t>& samples, int rateHz, std::strin
     return ok;
 }
 
-bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
+bool readAudioFileInPieces(const std::string& path, AudioClip* clip, size_t piece,
+                           const std::function<void(const float* mono, size_t frames)>& each, std::string* error) {
     // Opened without waiting (a FIFO with no writer would hold the open for
     // ever), and only a plain file is read.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -94,7 +120,7 @@ bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error)
     SF_INFO info = {};
     SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (sf == nullptr) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = openError(nullptr);
         close(fd);
         return false;
     }
@@ -109,15 +135,30 @@ bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error)
     case SF_FORMAT_PCM_32: clip->bitsPerSample = 32; break;
     default: clip->bitsPerSample = 0;
     }
-    std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    sf_count_t got = sf_readf_float(sf, frames.data(), info.frames);
+    clip->mono.clear();
+    piece = std::max<size_t>(1, piece);
+    const size_t channels = static_cast<size_t>(std::max(1, info.channels));
+    std::vector<float> frames(piece * channels), mono(piece);
+    for (;;) {
+        sf_count_t got = sf_readf_float(sf, frames.data(), static_cast<sf_count_t>(piece));
+        if (got <= 0) break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c) sum += frames[static_cast<size_t>(i) * channels + c];
+            mono[static_cast<size_t>(i)] = sum / static_cast<float>(channels);
+        }
+        each(mono.data(), static_cast<size_t>(got));
+    }
     sf_close(sf);
     close(fd);
-    clip->mono.assign(static_cast<size_t>(got), 0.0f);
-    for (sf_count_t i = 0; i < got; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i * info.channels + c)];
-        clip->mono[static_cast<size_t>(i)] = sum / static_cast<float>(info.channels);
-    }
+    return true;
+}
+
+bool readAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
+    std::vector<float> mono;
+    if (!readAudioFileInPieces(
+            path, clip, 65536, [&](const float* piece, size_t n) { mono.insert(mono.end(), piece, piece + n); }, error))
+        return false;
+    clip->mono = std::move(mono);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "host/host_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,7 +24,7 @@ namespace {
 // bytes.
 constexpr size_t kHeldInPlaceLimit = 64 * 1024;
 // A temporary file this old is what a killed save left behind.
-constexpr time_t kStaleTemp_s = 60;
+constexpr time_t kStaleTempSeconds = 60;
 constexpr size_t kTempRandomChars = 6;
 
 bool syncFd(int fd) {
@@ -98,7 +99,7 @@ void removeStaleTemps(int dirFd, const std::string& prefix) {
         if (!isTempOf(e->d_name, prefix)) continue;
         struct stat st;
         if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime <= kStaleTemp_s) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime <= kStaleTempSeconds) continue;
         unlinkat(dirFd, e->d_name, 0);
     }
     closedir(dir);
@@ -135,7 +136,7 @@ HostFileId idAt(int dirFd, const char* name, int flags) {
     if (statx(dirFd, name, flags, STATX_INO | STATX_BTIME, &sx) != 0) return {};
     HostFileId id{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, 0};
     if (sx.stx_mask & STATX_BTIME)
-        id.birth_ns = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+        id.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     return id;
 #endif
 }
@@ -154,7 +155,65 @@ bool mayWrite(int dirFd, const std::string& base, const struct stat& st, std::st
     return false;
 }
 
+// The temporary files being written now, for a stop signal to remove: a
+// fixed table that a signal handler may read at any moment.
+struct LiveTemp {
+    std::atomic<bool> used{false};
+    std::atomic<int> dirFd{-1};  // set last: the entry is whole once it is not -1
+    pid_t pid = 0;               // of the process writing it (a forked worker has a copy)
+    char name[NAME_MAX + 1] = {};
+};
+constexpr int kLiveTemps = 32;
+LiveTemp liveTemps[kLiveTemps];
+
+int noteLiveTemp(int dirFd, const std::string& name) {
+    if (name.size() > NAME_MAX) return -1;
+    for (int i = 0; i < kLiveTemps; ++i) {
+        bool expected = false;
+        if (!liveTemps[i].used.compare_exchange_strong(expected, true)) continue;
+        std::memcpy(liveTemps[i].name, name.c_str(), name.size() + 1);
+        liveTemps[i].pid = getpid();
+        liveTemps[i].dirFd.store(dirFd);
+        return i;
+    }
+    return -1;
+}
+
+void forgetLiveTemp(int slot) {
+    if (slot < 0) return;
+    liveTemps[slot].dirFd.store(-1);
+    liveTemps[slot].used.store(false);
+}
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeLiveTempsAndStop(int signal) {
+    for (LiveTemp& t : liveTemps) {
+        int fd = t.dirFd.load();
+        if (fd >= 0 && t.pid == getpid()) unlinkat(fd, t.name, 0);
+    }
+    // The handler is gone (SA_RESETHAND): the signal ends the process as it
+    // would have without it, once this returns.
+    raise(signal);
+}
+
 }  // namespace
+
+void (*hostSaveBeforeReplace)(const std::string& path) = nullptr;
+bool hostSaveWithoutExchange = false;
+
+void removeHostTempFilesOnStop() {
+    for (int signal : kStopSignals) {
+        struct sigaction now {};
+        // A signal ignored (a job started in the background, nohup) stays so.
+        if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = removeLiveTempsAndStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 std::string hostErrorText(int err) {
     switch (err) {
@@ -182,17 +241,34 @@ bool hostFileIdOf(const std::string& path, HostFileId* id) {
 
 HostFileId hostFileIdOfOpenFile(int fd) { return idAt(fd, "", AT_EMPTY_PATH); }
 
+bool hostNameInDirectoryOf(const std::string& path, HostNameInDirectory* name) {
+    std::string dir;
+    splitPath(path, &dir, &name->name);
+    return hostFileIdOf(dir, &name->directory);
+}
+
+bool sameHostName(const HostNameInDirectory& a, const HostNameInDirectory& b) {
+    if (!(a.directory == b.directory) || a.name.size() != b.name.size()) return false;
+    if (!a.caseBlind && !b.caseBlind) return a.name == b.name;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < a.name.size(); ++i)
+        if (upper(a.name[i]) != upper(b.name[i])) return false;
+    return true;
+}
+
 struct HostFileWriter::State {
     std::string error;
     bool begun = false;
     bool failed = false;
     int dirFd = -1;
+    std::string path;     // as the caller named it
     std::string base;     // the file's name in its directory
     bool exists = false;  // there is an old file
     struct stat old {};   // and this is it
     HostFileId oldId;
     int tempFd = -1;  // the new version beside it
     std::string tempName;
+    int liveSlot = -1;         // its entry among the live temporary files
     bool heldInPlace = false;  // no copy beside it: the new contents wait here
     std::string held;
     size_t size = 0;
@@ -206,6 +282,14 @@ struct HostFileWriter::State {
     bool checkTarget(const std::string& path, const HostWriteOptions& options);
     bool openTemp();
     bool rewriteInPlace(bool* touched);
+    bool replaceOld();
+    bool placeNew();
+    // The temporary name no longer stands for a file of this save.
+    void dropTempName() {
+        forgetLiveTemp(liveSlot);
+        liveSlot = -1;
+        tempName.clear();
+    }
 };
 
 // Finds the file the path names and decides whether it may be replaced.
@@ -219,6 +303,11 @@ bool HostFileWriter::State::checkTarget(const std::string& path, const HostWrite
     }
     dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return fail(errno == ENOENT ? "no such directory" : hostErrorText(errno));
+    HostNameInDirectory named;
+    named.directory = hostFileIdOfOpenFile(dirFd);
+    named.name = base;
+    for (const HostNameInDirectory& refused : options.names)
+        if (sameHostName(named, refused)) return fail(refused.reason);
     if (fstatat(dirFd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return fail(hostErrorText(errno));
     } else {
@@ -262,9 +351,15 @@ bool HostFileWriter::State::openTemp() {
     removeStaleTemps(dirFd, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = prefix + randomChars(kTempRandomChars);
+        // Noted before it is made, so that no moment passes in which a stop
+        // signal would leave it.
+        liveSlot = noteLiveTemp(dirFd, tempName);
         // Private until it is complete; it gets its mode at commit().
         tempFd = openat(dirFd, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (tempFd >= 0) return true;
+        int err = errno;
+        dropTempName();
+        errno = err;
         if (errno != EEXIST) break;
     }
     int err = errno;
@@ -321,10 +416,15 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
         }
     }
     *touched = true;
-    bool ok = true;
-    if (heldInPlace) {
+    // A shorter version is cut to its length first, so that at no moment
+    // does the file hold old bytes after the new ones: a kill between the
+    // cut and the writes leaves the old file's start (a bank of whole lines
+    // cut after its 26th is the old bank), and never the new bank followed
+    // by lines of the old.
+    bool ok = static_cast<off_t>(size) >= now.st_size || ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (ok && heldInPlace) {
         ok = writeAllAt(fd, held.data(), held.size(), 0);
-    } else {
+    } else if (ok) {
         char chunk[65536];
         for (off_t at = 0; ok && at < static_cast<off_t>(size);) {
             ssize_t n = pread(tempFd, chunk, sizeof chunk, at);
@@ -338,7 +438,7 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
             at += n;
         }
     }
-    ok = ok && ftruncate(fd, static_cast<off_t>(size)) == 0 && syncFd(fd);
+    ok = ok && syncFd(fd);
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -349,6 +449,78 @@ bool HostFileWriter::State::rewriteInPlace(bool* touched) {
     return true;
 }
 
+namespace {
+// Swaps the two names of a directory at once; false with errno ENOSYS
+// where the system has no such call.
+int exchangeNames(int dirFd, const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+    if (!hostSaveWithoutExchange) return renameat2(dirFd, a.c_str(), dirFd, b.c_str(), RENAME_EXCHANGE);
+#endif
+    (void)dirFd;
+    (void)a;
+    (void)b;
+    errno = ENOSYS;
+    return -1;
+}
+}  // namespace
+
+// Puts the complete new version (closed, at tempName) in the place of the
+// old file, if the name still stands for the file begin() found: another
+// save or a user may have put another file there, removed it or renamed it
+// away since, and that file must not be lost nor the removed one come back.
+// The two names are exchanged in one step and what came out is looked at:
+// when it is not the old file, the exchange is undone and nothing has
+// changed. Where the file system cannot exchange names, the name is looked
+// at just before the rename, which leaves a moment between the two.
+bool HostFileWriter::State::replaceOld() {
+    // From here on the temporary name may hold another's file, which a stop
+    // signal must not remove: what a stop leaves now is a whole file, which
+    // a later save of the same file removes.
+    forgetLiveTemp(liveSlot);
+    liveSlot = -1;
+    if (exchangeNames(dirFd, tempName, base) == 0) {
+        if (idAt(dirFd, tempName.c_str(), AT_SYMLINK_NOFOLLOW) == oldId) {
+            // The old file, now under the temporary name.
+            unlinkat(dirFd, tempName.c_str(), 0);
+            dropTempName();
+            return true;
+        }
+        if (exchangeNames(dirFd, tempName, base) != 0) {
+            // Not undone: the file that was there is kept beside it.
+            int err = errno;
+            std::string kept = tempName;
+            dropTempName();
+            return fail("another file took its name while it was saved; that file is kept in " + kept + " (" +
+                        hostErrorText(err) + ")");
+        }
+        return fail("another file has taken its name");
+    }
+    if (errno == ENOENT) return fail("the file is no longer there");
+    if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail(hostErrorText(errno));
+    HostFileId now = idAt(dirFd, base.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (now.inode == 0) return fail("the file is no longer there");
+    if (!(now == oldId)) return fail("another file has taken its name");
+    if (renameat(dirFd, tempName.c_str(), dirFd, base.c_str()) != 0) return fail(hostErrorText(errno));
+    dropTempName();
+    return true;
+}
+
+// Puts the complete new version (closed, at tempName) under the name, which
+// was free at begin(): never over something that has appeared there since.
+bool HostFileWriter::State::placeNew() {
+#ifdef RENAME_NOREPLACE
+    int r = renameat2(dirFd, tempName.c_str(), dirFd, base.c_str(), RENAME_NOREPLACE);
+#else
+    // A C library without renameat2 (Emscripten's).
+    int r = -1;
+    errno = ENOSYS;
+#endif
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = renameat(dirFd, tempName.c_str(), dirFd, base.c_str());
+    if (r != 0) return fail(errno == EEXIST ? "a file of that name has appeared meanwhile" : hostErrorText(errno));
+    dropTempName();
+    return true;
+}
+
 HostFileWriter::HostFileWriter() : s(std::make_unique<State>()) {}
 
 HostFileWriter::~HostFileWriter() { abandon(); }
@@ -356,6 +528,7 @@ HostFileWriter::~HostFileWriter() { abandon(); }
 void HostFileWriter::abandon() {
     if (s->tempFd >= 0) close(s->tempFd);
     if (!s->tempName.empty()) unlinkat(s->dirFd, s->tempName.c_str(), 0);
+    s->dropTempName();
     if (s->dirFd >= 0) close(s->dirFd);
     std::string error = s->error;
     *s = State{};
@@ -366,6 +539,7 @@ bool HostFileWriter::begin(const std::string& path, const HostWriteOptions& opti
     abandon();
     s->error.clear();
     s->begun = true;
+    s->path = path;
     // Under a file size limit the kernel ends a process whose write goes
     // past it (SIGXFSZ), and whatever it held with it; ignored, the write
     // fails with EFBIG and the caller reports it.
@@ -424,7 +598,7 @@ bool HostFileWriter::commit() {
             ok = t.rewriteInPlace(&touched);
             if (!ok && touched) {
                 t.error += "; the new version is kept in " + t.tempName;
-                t.tempName.clear();
+                t.dropTempName();
             }
         } else if (ok) {
             // Closed before the rename, so that nothing sees a file of the
@@ -432,38 +606,16 @@ bool HostFileWriter::commit() {
             HostFileId mine = hostFileIdOfOpenFile(t.tempFd);
             close(t.tempFd);
             t.tempFd = -1;
-            int r;
-            if (t.exists) {
-                r = renameat(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str());
-            } else {
-                // Never over something that has appeared under the name
-                // since it was found free.
-#ifdef RENAME_NOREPLACE
-                r = renameat2(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str(), RENAME_NOREPLACE);
-#else
-                // A C library without renameat2 (Emscripten's).
-                r = -1;
-                errno = ENOSYS;
-#endif
-                if (r != 0 && (errno == EINVAL || errno == ENOSYS))
-                    r = renameat(t.dirFd, t.tempName.c_str(), t.dirFd, t.base.c_str());
-                if (r != 0 && errno == EEXIST) {
-                    ok = t.fail("a file of that name has appeared meanwhile");
-                    r = 0;
-                }
-            }
-            if (r != 0) ok = t.fail(hostErrorText(errno));
-            if (ok) {
-                t.tempName.clear();
-                t.result = mine;
-            }
+            if (hostSaveBeforeReplace) hostSaveBeforeReplace(t.path);
+            ok = t.exists ? t.replaceOld() : t.placeNew();
+            if (ok) t.result = mine;
         }
         if (ok && !t.tempName.empty()) {
             // In place: the copy has done its work.
             close(t.tempFd);
             t.tempFd = -1;
             unlinkat(t.dirFd, t.tempName.c_str(), 0);
-            t.tempName.clear();
+            t.dropTempName();
         }
         // Make the rename (or the removal of the copy) last too. A failure
         // here cannot be undone and the file is in place: it is not

@@ -31,9 +31,9 @@
 // made after another was removed often gets the same inode.
 struct HostFileId {
     uint64_t device = 0, inode = 0;
-    int64_t birth_ns = 0;  // 0: not known
+    int64_t birthNs = 0;  // 0: not known
     bool operator==(const HostFileId& o) const {
-        return device == o.device && inode == o.inode && (birth_ns == 0 || o.birth_ns == 0 || birth_ns == o.birth_ns);
+        return device == o.device && inode == o.inode && (birthNs == 0 || o.birthNs == 0 || birthNs == o.birthNs);
     }
 };
 
@@ -42,9 +42,26 @@ bool hostFileIdOf(const std::string& path, HostFileId* id);
 // The identity of an open file.
 HostFileId hostFileIdOfOpenFile(int fd);
 
+// A name in a directory that an output must not take, with the reason a
+// refusal gives.
+struct HostNameInDirectory {
+    HostFileId directory;
+    std::string name;
+    // Compared without regard to the case of A to Z, as on a DOS drive:
+    // there the two names are one file.
+    bool caseBlind = false;
+    std::string reason;
+};
+// The directory and name that path would be written as (the directory
+// must exist); false when it does not.
+bool hostNameInDirectoryOf(const std::string& path, HostNameInDirectory* name);
+bool sameHostName(const HostNameInDirectory& a, const HostNameInDirectory& b);
+
 struct HostWriteOptions {
     // Files the output must not be: what the same command reads.
     std::vector<HostFileId> inputs;
+    // Names it must not take: what the same command writes besides it.
+    std::vector<HostNameInDirectory> names;
     // When set, the path must still name this very file, or nothing is
     // written: a save goes into the file that was opened, not into one that
     // has taken its name since.
@@ -76,6 +93,15 @@ private:
     std::unique_ptr<State> s;
 };
 
+// Where a test holds a save: called, when set, with the path being
+// written just before the new version takes the old one's place (after the
+// writes and the flush), so that a test can change what is at the path
+// then. Null in use.
+extern void (*hostSaveBeforeReplace)(const std::string& path);
+// Set by a test to take the way a file system without an atomic exchange
+// of two names takes.
+extern bool hostSaveWithoutExchange;
+
 // The whole file at once; false and *error (the reason) when it failed.
 bool writeHostFileAtomically(const std::string& path, const std::string& data, std::string* error,
                              const HostWriteOptions& options = {});
@@ -88,6 +114,12 @@ bool readHostFile(const std::string& path, size_t maxBytes, std::string* data, s
 
 // The few words this program uses for an errno value ("permission denied").
 std::string hostErrorText(int err);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files
+// this process is writing, then end it as they would have: a command
+// stopped with Ctrl+C leaves no half-written file behind. A signal that is
+// ignored or handled already is left so.
+void removeHostTempFilesOnStop();
 
 // The temporary files of a save start with this; a save removes those of
 // earlier saves of the same file that a kill left behind.

@@ -19,7 +19,8 @@ int availableCores();
 // A worker process: a request goes in, the worker does the work on it and
 // the result comes back. Start it while this process has no other thread
 // (a fork copies only the thread that forks). The worker ends with the
-// object.
+// object, and at once with the thread that started it (the main thread),
+// when that ends first: a killed parent leaves no worker behind.
 class WorkerProcess {
 public:
     using Work = std::function<std::string(const std::string& request)>;
@@ -33,14 +34,17 @@ public:
     // it cannot.
     bool start(Work work, std::string* error);
     // The result of the work on the request; false when the worker has
-    // ended before it sent one.
+    // ended before it sent one, or ran out of memory on it (then
+    // ranOutOfMemory() is true, and the worker is there for the next).
     bool call(const std::string& request, std::string* result);
+    bool ranOutOfMemory() const { return noMemory; }
     // Ends the worker at once, whatever it is doing.
     void kill();
 
 private:
     pid_t pid = -1;
     int fd = -1;
+    bool noMemory = false;
 };
 
 enum class WorkersKind { threads, processes };
@@ -58,9 +62,18 @@ struct ParallelWork {
     // Takes the result of piece n, on this thread, in the order of the
     // numbers; false: no more pieces are wanted.
     std::function<bool(int n, std::string& result)> deliver;
+    // Told (when set) that the work goes on with fewer at once: the system
+    // gave no more threads or worker processes, or a piece found no memory
+    // ("not enough memory for 8 jobs at once; going on with 4").
+    std::function<void(const std::string& text)> note;
 };
 
-// False (and *error) when a worker process could not be started or ended
-// before it had sent a result; what was handed over until then stays handed
-// over.
+// Does the work. Where the system gives fewer threads or worker processes
+// than asked for, or memory runs out for a piece, the work goes on from
+// the first piece not handed over with fewer at once (half as many, down to
+// one on this thread), and what is handed over is the same. A piece that
+// finds no memory on this thread, or a hand-over that throws, ends the
+// work with what it threw (once every thread has ended). False
+// (and *error) when a worker process ended before it had sent a result;
+// what was handed over until then stays handed over.
 bool doInOrder(const ParallelWork& work, std::string* error);

@@ -37,7 +37,7 @@ int16_t dosCreate(const std::string& name);
 struct DosFileIdentity {
     std::string hostName;  // empty: no file
     uint64_t device = 0, inode = 0;
-    int64_t birth_ns = 0;  // when the file was made (0: not known)
+    int64_t birthNs = 0;  // when the file was made (0: not known)
 };
 // dosCreate() of that very file: fails when it is gone or its name now
 // stands for another file.

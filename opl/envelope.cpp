@@ -51,21 +51,21 @@ double sustainLevelDb(int sustain) { return (sustain & 15) == 15 ? 93.0 : 3.0 * 
 EnvelopeTimes envelopeTimes(const EnvelopeSetting& s) {
     auto rate = [&](int r) { return effectiveRate(r, s.block, s.frequencyNumber, s.keyScaleRate); };
     EnvelopeTimes t{kForever, kForever, kForever, sustainLevelDb(s.sustain)};
-    t.attack_ms = attackTimeMs(rate(s.attack));
-    if (std::isinf(t.attack_ms)) return t;
-    t.decay_ms = t.sustain_db == 0 ? 0 : fullDecayTimeMs(rate(s.decay)) * t.sustain_db / kEnvelopeRangeDb;
-    if (std::isinf(t.decay_ms) || s.sustained) return t;
-    t.release_ms = fullDecayTimeMs(rate(s.release)) * (kEnvelopeRangeDb - t.sustain_db) / kEnvelopeRangeDb;
+    t.attackMs = attackTimeMs(rate(s.attack));
+    if (std::isinf(t.attackMs)) return t;
+    t.decayMs = t.sustainDb == 0 ? 0 : fullDecayTimeMs(rate(s.decay)) * t.sustainDb / kEnvelopeRangeDb;
+    if (std::isinf(t.decayMs) || s.sustained) return t;
+    t.releaseMs = fullDecayTimeMs(rate(s.release)) * (kEnvelopeRangeDb - t.sustainDb) / kEnvelopeRangeDb;
     return t;
 }
 
 EnvelopeHold envelopeHold(const EnvelopeSetting& s) {
     EnvelopeTimes t = envelopeTimes(s);
-    if (std::isinf(t.attack_ms)) return EnvelopeHold::neverStarts;
-    if (std::isinf(t.decay_ms)) return EnvelopeHold::atFullLevel;
+    if (std::isinf(t.attackMs)) return EnvelopeHold::neverStarts;
+    if (std::isinf(t.decayMs)) return EnvelopeHold::atFullLevel;
     // At sustain level 15 (93 dB) the operator is silent: held there or
     // not, its sound has ended.
-    if (std::isinf(t.release_ms) && (s.sustain & 15) != 15) return EnvelopeHold::atSustainLevel;
+    if (std::isinf(t.releaseMs) && (s.sustain & 15) != 15) return EnvelopeHold::atSustainLevel;
     return EnvelopeHold::none;
 }
 

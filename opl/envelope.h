@@ -47,10 +47,10 @@ struct EnvelopeSetting {
 // ends is infinite, and the phases after it do not come (they are infinite
 // too).
 struct EnvelopeTimes {
-    double attack_ms;   // key-on to full level
-    double decay_ms;    // full level to the sustain level
-    double release_ms;  // sustain level to the end of the envelope
-    double sustain_db;  // the sustain level's attenuation
+    double attackMs;   // key-on to full level
+    double decayMs;    // full level to the sustain level
+    double releaseMs;  // sustain level to the end of the envelope
+    double sustainDb;  // the sustain level's attenuation
 };
 EnvelopeTimes envelopeTimes(const EnvelopeSetting& setting);
 

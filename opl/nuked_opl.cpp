@@ -11,7 +11,12 @@ class NukedOpl : public OplEmulator {
 public:
     explicit NukedOpl(int rate) : chip(rate) { chip.init(); }
     void reset() override { chip.init(); }
-    void write(int reg, int value) override { chip.write(reg, value); }
+    // Register 0x01 is an OPL3's test register, which Nuked OPL3 ignores;
+    // each write it takes delays the ones after it by its write buffer, so
+    // 0x01 is not passed on and a play sounds the same with it or without.
+    void write(int reg, int value) override {
+        if (reg != 0x01) chip.write(reg, value);
+    }
     void generate(int16_t* mono, int frames) override {
         stereo.resize(static_cast<size_t>(frames) * 2);
         chip.update(stereo.data(), frames);

@@ -1,45 +1,29 @@
+// The emulators by name: the names with "-opl2" (opl/plain_opl2.h) over
+// the list of emulators the program links (createEmulatorChip).
 #include "opl/opl_emulator.h"
-
-#include <adplug/emuopl.h>
-#include <adplug/wemuopl.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "opl/nuked_opl.h"
+#include "opl/plain_opl2.h"
 
-namespace {
-
-// The MAME YM3812 and the Woody emulator, both set up for 16-bit mono.
-template <class Chip>
-class MonoOpl : public OplEmulator {
-public:
-    MonoOpl(int rate, const char* n) : chip(rate, true, false), label(n) { chip.init(); }
-    void reset() override { chip.init(); }
-    void write(int reg, int value) override { chip.write(reg, value); }
-    void generate(int16_t* mono, int frames) override { chip.update(mono, frames); }
-    const char* name() const override { return label; }
-
-private:
-    Chip chip;
-    const char* label;
-};
-
-}  // namespace
-
-std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz) {
-    if (name == "nuked") return createNukedOpl(rateHz);
-    if (name == "mame") return std::make_unique<MonoOpl<CEmuopl>>(rateHz, "mame");
-    if (name == "woody") return std::make_unique<MonoOpl<CWemuopl>>(rateHz, "woody");
-    return nullptr;
+std::string oplEmulatorOf(const std::string& name) {
+    const std::string suffix = kPlainOpl2Suffix;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
 }
 
-const std::vector<std::string>& oplEmulatorNames() {
-    static const std::vector<std::string> names = {"nuked", "mame", "woody"};
-    return names;
+std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz) {
+    std::string emulator = oplEmulatorOf(name);
+    if (emulator != name) {
+        std::unique_ptr<OplEmulator> chip = createEmulatorChip(emulator, rateHz);
+        return chip ? std::make_unique<PlainOpl2>(std::move(chip)) : nullptr;
+    }
+    return createEmulatorChip(name, rateHz);
 }
 
 bool isOplEmulatorName(const std::string& name) {
     const std::vector<std::string>& names = oplEmulatorNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return std::find(names.begin(), names.end(), oplEmulatorOf(name)) != names.end();
 }

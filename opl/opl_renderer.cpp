@@ -80,9 +80,13 @@ void OplRenderer::render(int16_t* out, int frames, int channels) {
     silent.store(nothing, std::memory_order_release);
     decaying.store(stoodStill && !std::all_of(line.begin(), line.begin() + frames, belowHearing),
                    std::memory_order_release);
-    rendered.store(number, std::memory_order_release);
-    if (nothing) {
+    if (fadeFrames == 0) fadeFrames = fadeAsked.load(std::memory_order_acquire);
+    const bool silenced = fadeFrames > 0 && fadeDone >= fadeFrames;
+    if (nothing || silenced) {
         std::fill(out, out + n * static_cast<size_t>(channels), int16_t{0});
+        if (fadeFrames > 0 && faded.load(std::memory_order_relaxed) == 0)
+            faded.store(number, std::memory_order_release);
+        rendered.store(number, std::memory_order_release);
         return;
     }
 
@@ -93,8 +97,13 @@ void OplRenderer::render(int16_t* out, int frames, int channels) {
         return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
     };
     for (size_t i = 0; i < n; ++i) {
-        int16_t left = scaled(line[i], gl);
-        int16_t right = scaled(line[i], gr);
+        float fade = 1.0f;
+        if (fadeFrames > 0) {
+            fade = std::max(0.0f, 1.0f - static_cast<float>(fadeDone) / static_cast<float>(fadeFrames));
+            if (fadeDone < fadeFrames) ++fadeDone;
+        }
+        int16_t left = scaled(line[i], gl * fade);
+        int16_t right = scaled(line[i], gr * fade);
         int16_t* frame = out + i * static_cast<size_t>(channels);
         if (channels == 1) {
             frame[0] = static_cast<int16_t>((left + right) / 2);
@@ -104,4 +113,7 @@ void OplRenderer::render(int16_t* out, int frames, int channels) {
         frame[1] = right;
         for (int c = 2; c < channels; ++c) frame[c] = 0;
     }
+    if (fadeFrames > 0 && fadeDone >= fadeFrames && faded.load(std::memory_order_relaxed) == 0)
+        faded.store(number, std::memory_order_release);
+    rendered.store(number, std::memory_order_release);
 }

@@ -3,6 +3,7 @@
 // desktop's audio thread and the web page's audio worklet both run one.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,13 @@ public:
     uint64_t lastWritesBuffer() const { return writesBuffer.load(std::memory_order_acquire); }
     bool writesWaiting() const;
     bool frozenLevelDecaying() const { return decaying.load(std::memory_order_acquire); }
+    // The program's thread, before the device closes: from the next buffer
+    // on the output falls to silence over the frames and stays silent, so
+    // that a device closed while a note sounds does not end in a step (a
+    // click). fadedBuffer() is the number of the buffer in which it reached
+    // silence (0: not yet).
+    void fadeOut(int frames) { fadeAsked.store(std::max(1, frames), std::memory_order_release); }
+    uint64_t fadedBuffer() const { return faded.load(std::memory_order_acquire); }
     int rate() const { return rateHz; }
     const char* chipName() const { return chip->name(); }
 
@@ -69,6 +77,9 @@ private:
     std::atomic<bool> silent{true};
     std::atomic<bool> decaying{false};
     std::atomic<uint64_t> rendered{0}, writesBuffer{0};
+    std::atomic<int> fadeAsked{0};     // frames of the fade asked for
+    std::atomic<uint64_t> faded{0};    // the buffer that reached silence
+    int fadeFrames = 0, fadeDone = 0;  // audio thread: the fade going on
     int quietFrames = 0;
     int16_t lastChipSample = 0;
     OutputCoupling coupling;

@@ -26,6 +26,13 @@ public:
     // What plays the writes, for the start-up line and the window title
     // ("the emulated Nuked OPL3").
     virtual std::string describe() const = 0;
+    // Whether the sink can no longer play what it is given (a board that
+    // was unplugged), and why; what it is given from then on goes nowhere.
+    // (A board's sink looks at its port to find out.)
+    virtual bool lost(std::string* reason) {
+        (void)reason;
+        return false;
+    }
 };
 
 // Writes go nowhere.

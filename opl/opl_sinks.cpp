@@ -38,6 +38,17 @@ bool parseOplSinkChoice(std::string_view text, OplSinkChoice* choice, std::strin
     *choice = OplSinkChoice{};
     if (text.empty()) return true;
     const size_t colon = text.find(':');
+    // EMULATOR+KIND:ARGUMENT: the emulator plays too.
+    const size_t plus = text.find('+');
+    if (plus != std::string_view::npos && plus < colon && isOplEmulatorName(lowerCase(text.substr(0, plus)))) {
+        OplSinkChoice other;
+        if (parseOplSinkChoice(text.substr(plus + 1), &other, error) && !other.emulated) {
+            *choice = other;
+            choice->emulator = lowerCase(text.substr(0, plus));
+            choice->alsoEmulated = true;
+            return true;
+        }
+    }
     const std::string word = lowerCase(text.substr(0, colon));
     if (colon == std::string_view::npos) {
         if (isOplEmulatorName(word)) {
@@ -53,6 +64,7 @@ bool parseOplSinkChoice(std::string_view text, OplSinkChoice* choice, std::strin
                 return true;
             }
     }
+    *choice = OplSinkChoice{};
     *error = "\"" + std::string(text) + "\" names no emulator (nuked, mame or woody) and no sink";
     return false;
 }

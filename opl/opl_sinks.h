@@ -1,7 +1,9 @@
 // The one place where a program's choice of where the OPL2's writes go is
 // read (SFXED_OPL for the editor): the name of an emulator, in any case
-// ("nuked", "mame", "woody": the chip emulated on the audio device), or
-// KIND:ARGUMENT for one of the sinks of opl/sink_list.inc.
+// ("nuked", "mame", "woody": the chip emulated on the audio device),
+// KIND:ARGUMENT for one of the sinks of opl/sink_list.inc (the word in any
+// case), or EMULATOR+KIND:ARGUMENT for both: the sink, and the emulator
+// beside it.
 #pragma once
 
 #include <memory>
@@ -15,6 +17,7 @@ struct OplSinkChoice {
     bool emulated = true;  // an emulator on the audio device, made by the host
     std::string emulator = "nuked";
     std::string kind, argument;  // otherwise: a sink of sink_list.inc
+    bool alsoEmulated = false;   // and the emulator plays too
 };
 
 // Reads the choice; empty means the default emulator. False and *error for

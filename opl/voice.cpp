@@ -2,6 +2,10 @@
 
 #include "opl/chip_facts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 OplOperator operatorOf(uint8_t character, uint8_t level, uint8_t attackDecay, uint8_t sustainRelease, uint8_t wave) {
     OplOperator o;
@@ -53,4 +57,31 @@ EnvelopeSetting envelopeOf(const OplVoice& voice, int op) {
 
 double operatorHz(const OplVoice& voice, int op) {
     return operatorFrequencyHz(voice.frequencyNumber, voice.block, voice.op[op].multiplier);
+}
+
+unsigned wholeLengthMs(double ms) {
+    if (std::isinf(ms)) return kLengthForever;
+    // The envelope's times are the rate tables' hundredths of a ms halved
+    // up to 19 times, so two of them differ by 2e-8 ms or more; the error
+    // of their sum in double precision is far below 1e-9 ms. Taking that
+    // off first keeps a sum that is a whole number of ms from being
+    // rounded up past it.
+    return static_cast<unsigned>(std::min(std::ceil(ms - 1e-9), static_cast<double>(kLengthForever - 1)));
+}
+
+double soundLengthMs(const OplVoice& voice) {
+    double longest = 0;
+    for (int op = 0; op < 2; ++op) {
+        if (!isHeard(voice, op)) continue;
+        EnvelopeSetting s = envelopeOf(voice, op);
+        switch (envelopeHold(s)) {
+        case EnvelopeHold::neverStarts: continue;
+        case EnvelopeHold::atFullLevel:
+        case EnvelopeHold::atSustainLevel: return std::numeric_limits<double>::infinity();
+        case EnvelopeHold::none: break;
+        }
+        EnvelopeTimes t = envelopeTimes(s);
+        longest = std::max(longest, t.attackMs + t.decayMs + (std::isinf(t.releaseMs) ? 0 : t.releaseMs));
+    }
+    return longest;
 }

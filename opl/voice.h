@@ -43,3 +43,12 @@ bool isHeard(const OplVoice& voice, int op);
 EnvelopeSetting envelopeOf(const OplVoice& voice, int op);
 // The pitch of an operator, in Hz.
 double operatorHz(const OplVoice& voice, int op);
+// How long the voice sounds after its key-on, by the envelope rates: until
+// every operator that is heard and starts has reached the end of its
+// envelope (or sits silent at sustain level 15); infinite when one holds a
+// level for ever, 0 when none starts.
+double soundLengthMs(const OplVoice& voice);
+// A length in whole ms, rounded up, as a header and the DOS player hold
+// it: at most kLengthForever - 1, and kLengthForever for an infinite one.
+constexpr unsigned kLengthForever = 0xFFFF;
+unsigned wholeLengthMs(double ms);

@@ -61,17 +61,17 @@ TEST(Envelope, PhasesOfTheDefaultEffect) {
     // 19.17 ms; release 4 -> rate 18: 26173.44 / 2^3 = 3271.68 ms, 78 dB of
     // it 2658.24 ms.
     EnvelopeTimes car = envelopeTimes({4, 9, 6, 4, 5, 768, false, false});
-    EXPECT_NEAR(car.attack_ms, 235.52, 1e-9);
-    EXPECT_NEAR(car.decay_ms, 19.17, 1e-9);
-    EXPECT_NEAR(car.release_ms, 2658.24, 1e-9);
-    EXPECT_EQ(car.sustain_db, 18);
+    EXPECT_NEAR(car.attackMs, 235.52, 1e-9);
+    EXPECT_NEAR(car.decayMs, 19.17, 1e-9);
+    EXPECT_NEAR(car.releaseMs, 2658.24, 1e-9);
+    EXPECT_EQ(car.sustainDb, 18);
     // Modulator: attack 11 -> rate 46: 1884.16 / 2^10 = 1.84 ms; decay 7 ->
     // rate 30: 26173.44 / 2^6 = 408.96 ms, 21 of 96 dB 89.46 ms; release 8
     // -> rate 34: 204.48 ms, 75 of 96 dB 159.75 ms.
     EnvelopeTimes mod = envelopeTimes({11, 7, 7, 8, 5, 768, false, false});
-    EXPECT_NEAR(mod.attack_ms, 1.84, 1e-9);
-    EXPECT_NEAR(mod.decay_ms, 89.46, 1e-9);
-    EXPECT_NEAR(mod.release_ms, 159.75, 1e-9);
+    EXPECT_NEAR(mod.attackMs, 1.84, 1e-9);
+    EXPECT_NEAR(mod.decayMs, 89.46, 1e-9);
+    EXPECT_NEAR(mod.releaseMs, 159.75, 1e-9);
 }
 
 TEST(Envelope, RatesOfZeroHoldTheEnvelope) {
@@ -97,8 +97,8 @@ TEST(Envelope, RatesOfZeroHoldTheEnvelope) {
         EXPECT_EQ(envelopeHold(c.s), c.hold);
         EnvelopeTimes t = envelopeTimes(c.s);
         // A phase that never ends leaves the later ones infinite.
-        EXPECT_TRUE(!std::isinf(t.attack_ms) || std::isinf(t.decay_ms));
-        EXPECT_TRUE(!std::isinf(t.decay_ms) || std::isinf(t.release_ms));
+        EXPECT_TRUE(!std::isinf(t.attackMs) || std::isinf(t.decayMs));
+        EXPECT_TRUE(!std::isinf(t.decayMs) || std::isinf(t.releaseMs));
     }
 }
 
@@ -200,12 +200,12 @@ TEST(EnvelopeRender, AttackTimesAgreeWithinTenPerCent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
         EnvelopeTimes t = envelopeTimes(envelopeOf(voiceOfRecord(c.r), kCarrier));
-        EXPECT_NEAR(t.attack_ms, c.ms, 1e-9);
+        EXPECT_NEAR(t.attackMs, c.ms, 1e-9);
         double seconds = 2 * c.ms / 1000 + 0.1;
         Level probe = levelOf(c.r, kDefaultEmulator, seconds);
         double full = probe.db.back();  // held at full level
         double measured = probe.firstAt(full - 0.1);
-        EXPECT_NEAR(measured, t.attack_ms, 0.1 * t.attack_ms);
+        EXPECT_NEAR(measured, t.attackMs, 0.1 * t.attackMs);
     }
 }
 
@@ -236,7 +236,7 @@ TEST(EnvelopeRender, ReleaseTimesAgreeWithinTenPerCent) {
             OplVoice voice = voiceOfRecord(c.r);
             EnvelopeSetting s = envelopeOf(voice, kCarrier);
             EXPECT_NEAR(fullDecayTimeMs(effectiveRate(s.release, s.block, s.frequencyNumber)), c.fullMs, 1e-9);
-            EXPECT_NEAR(envelopeTimes(s).release_ms, c.fullMs * 90 / 96, 1e-9);  // from 6 dB to the end
+            EXPECT_NEAR(envelopeTimes(s).releaseMs, c.fullMs * 90 / 96, 1e-9);  // from 6 dB to the end
             Level probe = levelOf(c.r, emulator, c.fullMs * 0.6 / 1000 + 0.05);
             int period = static_cast<int>(std::ceil(kOplNativeRateHz / operatorHz(voice, kCarrier)));
             size_t loudest = std::max_element(probe.db.begin(), probe.db.end()) - probe.db.begin();

@@ -10,7 +10,12 @@
 #include <functional>
 #include <numbers>
 #include <sstream>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <climits>
+#include <cstring>
 
 #include "files/bank_file.h"
 #include "support/file_readers.h"
@@ -20,6 +25,8 @@
 #include "support/bank_test.h"
 #include "support/remove_tree.h"
 #include "support/test_support.h"
+#include "bank/play_writes.h"
+#include "tools/sfxtool/render/measure.h"
 
 namespace {
 
@@ -160,8 +167,21 @@ double powerAt(const std::vector<float>& x, int rate, double hz, double from, do
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// A bank line of effect 0 whose channel window reads 9999.
+std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
+
 class Export : public BankTest {
 protected:
+    // GAME.SFX for the table exports: the default effect, one on channel
+    // 9999 (no channel of the chip) and one of out-of-range values.
+    std::string tableBank() {
+        std::vector<std::string> lines(26, kZeroLine);
+        lines[0] = kDefaultLine0;
+        lines[1] = lineWithChannel9999();
+        lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";
+        dir.write("GAME.SFX", bankText(lines));
+        return dir.file("GAME.SFX");
+    }
     AudioClip clip(const std::string& path) {
         AudioClip c;
         std::string error;
@@ -189,9 +209,6 @@ void varied(int n, int seed, int channel) {
     e.octave = static_cast<int16_t>(2 + seed % 4);
     e.channel = static_cast<int16_t>(channel);
 }
-
-// A bank line of effect 0 whose channel window reads 9999.
-std::string lineWithChannel9999() { return std::string(kDefaultLine0).substr(0, 60) + "9999"; }
 
 }  // namespace
 
@@ -258,6 +275,66 @@ TEST_F(Export, AcCoupledPassesTheNoteAndNotTheRestingLevel) {
     EXPECT_LT(mean(chip.mono), -0.4);
     EXPECT_NEAR(mean(line.mono), 0.0, 0.05);
     EXPECT_LE(loudest(line.mono, lastSecond, line.mono.size()), step);
+}
+
+// The chip's own level stays the default; --gain scales every sample,
+// --normalize puts the loudest sample at a peak or the sound at an EBU R128
+// loudness (never clipping), --bits 8 writes each sample's top 8 bits,
+// rounded, unsigned, as 8-bit WAV files hold them. libsndfile reads every
+// file back; the header of the 8-bit one is checked byte by byte.
+TEST_F(Export, GainNormalizeAndBits) {
+    std::string b = bank("DEF.SFX");
+    auto wav = [&](const std::string& name, const std::string& args) {
+        std::string err = tool("wav " + b + " 0 " + dir.file(name) + " --seconds 1 " + args);
+        return std::pair(clip(dir.file(name)), err);
+    };
+    const AudioClip chip = wav("chip.wav", "").first;
+    const float chipPeak = loudest(chip.mono, 0, chip.mono.size());
+    EXPECT_NEAR(20 * std::log10(chipPeak), -18.1, 0.3);  // the default effect at full level
+    // Twice as loud, sample for sample.
+    const AudioClip twice = wav("twice.wav", "--gain 6.0206").first;
+    ASSERT_EQ(twice.mono.size(), chip.mono.size());
+    for (size_t i = 0; i < chip.mono.size(); i += 97) ASSERT_NEAR(twice.mono[i], 2 * chip.mono[i], 1.0 / 32768) << i;
+    // Peaks where they were asked for.
+    for (const auto& [args, peakDb] :
+         {std::pair("--normalize", -1.0), std::pair("--normalize -6", -6.0), std::pair("--normalize=-12dBFS", -12.0)}) {
+        const AudioClip c = wav("peak.wav", args).first;
+        EXPECT_NEAR(20 * std::log10(loudest(c.mono, 0, c.mono.size())), peakDb, 0.01) << args;
+    }
+    // A loudness, measured again on the file as read back.
+    auto lufs = [&](const AudioClip& c) {
+        EffectSound sound;
+        sound.rateHz = c.rateHz;
+        for (float v : c.mono) sound.samples.push_back(static_cast<int16_t>(std::lround(v * 32768)));
+        return measureSound(sound).loudnessLufs;
+    };
+    EXPECT_NEAR(lufs(wav("loud.wav", "--normalize -20LUFS").first), -20, 0.1);
+    // One that would clip stops at full scale and says so.
+    auto [clipped, note] = wav("max.wav", "--normalize -3LUFS");
+    EXPECT_NEAR(loudest(clipped.mono, 0, clipped.mono.size()), 32767.0 / 32768, 1.0 / 32768);
+    EXPECT_NE(note.find("-3.0 LUFS would clip"), std::string::npos) << note;
+    EXPECT_NE(wav("over.wav", "--gain 30").second.find("samples clipped at full scale"), std::string::npos);
+
+    // 8 bits: a PCM WAV of 1 channel, 8 bits a sample, 1 byte a frame.
+    const AudioClip eight = wav("eight.wav", "--bits 8").first;
+    EXPECT_EQ(eight.bitsPerSample, 8);
+    const std::string bytes = dir.read("eight.wav");
+    EXPECT_EQ(le16(bytes, 20), 1);  // PCM
+    EXPECT_EQ(le16(bytes, 22), 1);  // mono
+    EXPECT_EQ(le32(bytes, 24), 49716u);
+    EXPECT_EQ(le16(bytes, 32), 1);  // bytes a frame
+    EXPECT_EQ(le16(bytes, 34), 8);  // bits a sample
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_EQ(le32(bytes, data + 4), chip.mono.size());
+    for (size_t i = 0; i < chip.mono.size(); i += 31) {
+        const long expected = std::clamp<long>(std::lround(chip.mono[i] * 32768 / 256.0), -128, 127) + 128;
+        ASSERT_NEAR(static_cast<uint8_t>(bytes[data + 8 + i]), expected, 1) << i;
+    }
+    // Usage: one way of setting the level, a target that is one, 8 or 16 bits.
+    for (const char* args : {"--gain 3 --normalize", "--normalize loud", "--normalize 3", "--bits 12", "--gain 90"})
+        tool("wav " + b + " 0 " + dir.file("no.wav") + " " + args, 2);
+    EXPECT_FALSE(dir.exists("no.wav"));
 }
 
 TEST_F(Export, LengthsAndRates) {
@@ -420,6 +497,82 @@ TEST_F(Export, OnEveryCoreProgressAndFailuresAreWhatOneCoreMakes) {
     EXPECT_EQ(lineCount(err[0]), 1) << err[0];
 }
 
+// A worker process of 'wav all' killed while the effects are rendered (by
+// the user, or by the system for want of memory) ends the command with
+// status 1 and the reason, never with a hang. Only MAME and Woody render in
+// worker processes.
+TEST_F(Export, AKilledWorkerEndsWavAllWithTheReason) {
+    std::string b = bank("KILL.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    for (const char* emulator : {"mame", "woody"}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(emulator) + " round " + std::to_string(round));
+            const std::string out = dir.file(std::string(emulator) + std::to_string(round));
+            SfxtoolProcess tool({"wav", b, "all", out, "--seconds", "60", "--emulator", emulator, "--jobs", "4"},
+                                dir.file("err"));
+            // Once the first file is there: while the effects are handed
+            // over, and the workers render the next ones.
+            std::vector<pid_t> workers;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    struct stat st;
+                    return stat((out + "/fx00.wav").c_str(), &st) == 0 &&
+                           (workers = childProcessesOf(tool.pid())).size() == 4;
+                },
+                60));
+            // A different worker each round: the first, one in the middle, the last.
+            kill(workers[static_cast<size_t>(round) * 3 / 2], SIGKILL);
+            EXPECT_EQ(tool.wait(120), 1) << "-1 is a hang";
+            const std::string err = dir.read("err");
+            EXPECT_EQ(err, "sfxtool wav: cannot render the effects: a worker process ended before its work was done\n");
+        }
+    }
+}
+
+// Ctrl+C (SIGINT) or SIGTERM while 'wav all' writes a file: the command
+// ends by the signal, and the temporary file it was writing is gone.
+// (Before, a partial hidden file was left, until a write of the same name a
+// minute later.) The signal is sent the moment the temporary file appears,
+// with files of 30 MB that take a while to write; a round in which the file
+// was gone already by then proves nothing and is done again.
+TEST_F(Export, AStopSignalDuringWavAllLeavesNoTemporaryFile) {
+    std::string b = bank("STOP.SFX", [] {
+        for (int n = 0; n < 26; ++n) varied(n, n + 1, n % 9);
+    });
+    for (int signal : {SIGINT, SIGTERM}) {
+        int proved = 0;
+        for (int round = 0; round < 20 && proved < 3; ++round) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", round " + std::to_string(round));
+            const std::string out = dir.file("stop" + std::to_string(signal) + "-" + std::to_string(round));
+            ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+            int watch = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+            SfxtoolProcess tool({"wav", b, "all", out, "--seconds", "300", "--emulator", "woody", "--jobs", "2"},
+                                dir.file("err"));
+            // The first file made in the directory: a temporary file.
+            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+            pollfd p{watch, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 60000), 1) << "no file was made";
+            ASSERT_GT(read(watch, event, sizeof event), 0);
+            const std::string temp = out + "/" + reinterpret_cast<inotify_event*>(event)->name;
+            struct stat st;
+            const bool during = stat(temp.c_str(), &st) == 0;
+            kill(tool.pid(), signal);
+            EXPECT_EQ(tool.wait(60), 128 + signal);
+            close(watch);
+            if (!during || stat(temp.c_str(), &st) != 0) {
+                proved += during ? 1 : 0;
+                continue;
+            }
+            ADD_FAILURE() << temp << " is left";
+            ++proved;
+        }
+        EXPECT_EQ(proved, 3) << "the signal never came while a file was written";
+    }
+}
+
 TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {
     std::vector<std::string> lines(26, kZeroLine);
     lines[0] = lineWithChannel9999();
@@ -448,7 +601,7 @@ TEST_F(Export, AnEffectThatPlaysNothingSaysSo) {
         }
     }
     tool("header " + b + " " + dir.file("c.h"));
-    EXPECT_NE(dir.read("c.h").find("{9999, 0, {{0x00, 0x00}}}"), std::string::npos);
+    EXPECT_NE(dir.read("c.h").find("{9999, 0, 0, {{0x00, 0x00}}}"), std::string::npos);
 }
 
 // ------------------------------------------------------------ dro, vgm
@@ -783,12 +936,7 @@ TEST_F(Export, SbiImportHelpSaysWhatABankFileKeeps) {
 // ------------------------------------------------------------------ header
 
 TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
-    std::vector<std::string> lines(26, kZeroLine);
-    lines[0] = kDefaultLine0;
-    lines[1] = lineWithChannel9999();
-    lines[2] = "&H00&H80&HC0&HC8&H00&HB7&H49&H78&H64&H00&HC0&H01&HC8&H11&H3F&H8";  // out-of-range values
-    dir.write("GAME.SFX", bankText(lines));
-    std::string b = dir.file("GAME.SFX");
+    std::string b = tableBank();
     // The program writes the init pairs, where the header has them, and
     // then every effect's pairs.
     dir.write(
@@ -824,7 +972,7 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
     }
 
     tool("header " + b + " " + dir.file("game.h"));
-    EXPECT_NE(dir.read("game.h").find("static const struct game_effect game[26]"), std::string::npos);
+    EXPECT_NE(dir.read("game.h").find("static SFX_CONST struct game_effect game[26]"), std::string::npos);
     for (const char* bad : {"int", "9lives", "a-b", "'two words'", "class", "new", "bool", "main", "and", "nullptr",
                             "complex", "_X", "_x", "__y", "a__b", "x_", "Vgm__"}) {
         SCOPED_TRACE(bad);
@@ -836,6 +984,116 @@ TEST_F(Export, HeaderCompilesAndHoldsTheWritesOfEveryEffect) {
         SCOPED_TRACE(good);
         tool("header " + b + " " + dir.file("good.h") + " --name " + good);
     }
+}
+
+namespace {
+// Calls build with the command of gcc and clang in C89, C99, C++98 and
+// C++17 with every warning an error, for each installed; how many were.
+int forEveryCompiler(const std::function<void(const std::string& compiler)>& build) {
+    int compiled = 0;
+    for (const char* compiler : {"gcc", "clang"})
+        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
+            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
+            bool cxx = standard[1] == '+';
+            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
+            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
+                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
+                continue;
+            }
+            build(driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard + " -Wall -Wextra -pedantic -Werror");
+            ++compiled;
+        }
+    return compiled;
+}
+}  // namespace
+
+// A header and the player together: bcc (the 16-bit DOS compiler of
+// make dos) builds a .COM of them without any -D, and gcc and clang as C89,
+// C99, C++98 and C++17 a program whose plays, through the player, are the
+// writes of sfxtool regs, with each effect's length.
+TEST_F(Export, HeaderWorksWithThePlayerUnderBccGccAndClang) {
+    std::string b = tableBank();
+    tool("header " + b + " " + dir.file("game.h"));
+    const std::string player = std::string(SFXED_SOURCE_DIR) + "/player";
+    dir.write("main.c",
+              "#include <stdio.h>\n#include \"sfxplay.h\"\n#include \"game.h\"\n"
+              "static unsigned int address;\n"
+              "void sfxHostOut(unsigned int port, unsigned int value) {\n"
+              "    if (port == 0x388) address = value; else printf(\"%02X %02X\\n\", address, value);\n}\n"
+              "unsigned int sfxHostIn(unsigned int port) { return port & 0; }\n"
+              "int main(void) {\n    int n;\n    SfxEffect e;\n"
+              "    for (n = 0; n < GAME_EFFECTS; n++) {\n"
+              "        sfxEffectFromPairs(&e, &game[n].writes[0][0], game[n].count, game[n].length_ms);\n"
+              "        printf(\"effect %d %u\\n\", n, game[n].length_ms);\n"
+              "        sfxPlayEffect(&e, SFX_OWN_CHANNEL);\n    }\n    return 0;\n}\n");
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    std::string expected;
+    for (int n = 0; n < 26; ++n) {
+        expected += "effect " + std::to_string(n) + " " + std::to_string(recordLengthMs(EffectTable[n])) + "\n";
+        for (const OplWrite& w : regsOf(b, n)) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%02X %02X\n", w.reg, w.value);
+            expected += line;
+        }
+    }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("main");
+        std::string cc = compiler + " -DSFX_HOST -I" + dir.path() + " -I" + player + " -o " + out + " " +
+                         dir.file("main.c") + " " + player + "/sfxplay.c 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        ASSERT_EQ(std::system((out + " > " + dir.file("main.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("main.out"), expected);
+    });
+    EXPECT_GT(compiled, 0);
+    if (std::system("command -v bcc >/dev/null") != 0) {
+        std::printf("note: bcc is not installed: the header is not built for DOS\n");
+        return;
+    }
+    dir.write("dos.c", "#include \"game.h\"\nint main() { return game[0].writes[14][1] == 0x37 ? 0 : 1; }\n");
+    for (const std::string& cc : {"cd " + dir.path() + " && bcc -ansi -Md -o GAME.COM dos.c 2>&1",
+                                  "cd " + dir.path() + " && bcc -ansi -Md -I" + player + " -o PLAY.COM main.c " +
+                                      player + "/sfxplay.c " + player + "/sfxbccio.s 2>&1"}) {
+        SCOPED_TRACE(cc);
+        EXPECT_EQ(std::system(cc.c_str()), 0);
+    }
+    EXPECT_TRUE(dir.exists("GAME.COM"));
+    EXPECT_TRUE(dir.exists("PLAY.COM"));
+}
+
+// sfxtool asm: nasm assembles a program of the include, whose tables hold
+// each effect's count, length and pairs as sfxtool regs prints them (the
+// routines play in DOSBox: tests/scripts/dosbox_player.sh).
+TEST_F(Export, AsmIncludeAssemblesWithTheWritesOfEveryEffect) {
+    if (std::system("command -v nasm >/dev/null") != 0) GTEST_SKIP() << "nasm is not installed";
+    std::string b = tableBank();
+    initEffectTable();
+    ASSERT_TRUE(loadBank("GAME.SFX"));
+    for (const std::string& asPlayed : {std::string(), std::string(" --as-played")}) {
+        SCOPED_TRACE(asPlayed);
+        tool("asm " + b + " " + dir.file("game.inc") + asPlayed);
+        dir.write("prog.asm", std::string("bits 16\norg 0x100\n") + (asPlayed.empty() ? "call game_init\n" : "") +
+                                  "mov bx, 2\ncall game_play\ncall game_length\ncall game_stop\nret\n"
+                                  "%include \"game.inc\"\n");
+        std::string cc = "cd " + dir.path() + " && nasm -f bin -o PROG.COM prog.asm 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << dir.read("game.inc");
+        std::string com = dir.read("PROG.COM");
+        size_t at = 0;
+        for (int n = 0; n < 26; ++n) {
+            std::vector<OplWrite> w = regsOf(b, n);
+            unsigned length = recordLengthMs(EffectTable[n]);
+            std::string table{static_cast<char>(w.size()), static_cast<char>(length & 0xFF),
+                              static_cast<char>(length >> 8)};
+            for (const OplWrite& p : w) table += {static_cast<char>(p.reg), static_cast<char>(p.value)};
+            size_t found = com.find(table, at);
+            ASSERT_NE(found, std::string::npos) << "effect " << n;
+            at = found + table.size();
+        }
+        EXPECT_EQ(dir.read("game.inc").find("game_init:") == std::string::npos, !asPlayed.empty());
+    }
+    std::string err = tool("asm " + b + " " + dir.file("bad.inc") + " --name 9lives", 2);
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_FALSE(dir.exists("bad.inc"));
 }
 
 // Banks whose names are words of C or C++, reserved, or no identifier at
@@ -877,31 +1135,20 @@ TEST_F(Export, HeadersOfAwkwardBankNamesCompileInEveryStandard) {
         std::string header = "h" + std::to_string(n++) + ".h";
         tool("header '" + dir.file(c.bank) + "' " + dir.file(header));
         std::string h = dir.read(header);
-        EXPECT_NE(h.find("static const struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
+        EXPECT_NE(h.find("static SFX_CONST struct " + c.table + "_effect " + c.table + "[26]"), std::string::npos) << h;
         program += "#include \"" + header + "\"\n";
         body += "    sum += " + c.table + "_init[0][0] + " + c.table + "[25].writes[14][1];\n";
     }
     dir.write("all.c", program + body + "    printf(\"%ld\\n\", sum);\n    return 0;\n}\n");
-    int compiled = 0;
-    for (const char* compiler : {"gcc", "clang"})
-        for (const char* standard : {"c89", "c99", "c++98", "c++17"}) {
-            SCOPED_TRACE(std::string(compiler) + " -std=" + standard);
-            bool cxx = standard[1] == '+';
-            std::string driver = cxx ? (compiler[0] == 'g' ? "g++" : "clang++") : compiler;
-            if (std::system(("command -v " + driver + " >/dev/null").c_str()) != 0) {
-                std::printf("note: %s is not installed: the headers are not compiled with it\n", driver.c_str());
-                continue;
-            }
-            std::string out = dir.file("all");
-            std::string cc = driver + " -x " + (cxx ? "c++" : "c") + " -std=" + standard +
-                             " -Wall -Wextra -pedantic -Werror -o " + out + " " + dir.file("all.c") + " 2>&1";
-            ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
-            // Each effect's last write sets the key: 0x37 of 55 each, and
-            // every init write is to register 1.
-            ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
-            EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
-            ++compiled;
-        }
+    int compiled = forEveryCompiler([&](const std::string& compiler) {
+        std::string out = dir.file("all");
+        std::string cc = compiler + " -o " + out + " " + dir.file("all.c") + " 2>&1";
+        ASSERT_EQ(std::system(cc.c_str()), 0) << cc;
+        // Each effect's last write sets the key: 0x37 of 55 each, and
+        // every init write is to register 1.
+        ASSERT_EQ(std::system((out + " > " + dir.file("all.out")).c_str()), 0);
+        EXPECT_EQ(dir.read("all.out"), std::to_string(n * (1 + 0x37)) + "\n");
+    });
     if (compiled == 0) GTEST_SKIP() << "neither gcc nor clang is installed";
 }
 

@@ -322,6 +322,8 @@ const char* const kSfxtoolCommands[] = {
     "header B/VARIED.SFX O/a.h",
     "header B/ODD.SFX O/b.h --name odd_bank",
     "header B/VARIED.SFX O/c.h --name 9lives",
+    "asm B/VARIED.SFX O/a.inc",
+    "asm B/ODD.SFX O/b.inc --as-played --name odd_bank",
     "nosuch",
 };
 

@@ -31,7 +31,17 @@ namespace {
 int fsyncInterruptions = 0;  // the next fsync calls that fail with EINTR
 int fsyncCalls = 0;          // how many there were
 bool killAtFsync = false;    // the process dies at the next fsync (a killed save)
+// The process dies at the next ftruncate: before it (-1) or after it (1).
+int killAtFtruncate = 0;
 }  // namespace
+
+extern "C" int ftruncate(int fd, off_t length) {
+    static auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));
+    if (killAtFtruncate < 0) raise(SIGKILL);
+    int r = real(fd, length);
+    if (killAtFtruncate > 0) raise(SIGKILL);
+    return r;
+}
 
 extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
@@ -78,6 +88,7 @@ protected:
         fsyncInterruptions = 0;
         fsyncCalls = 0;
         killAtFsync = false;
+        killAtFtruncate = 0;
     }
     ScratchDir dir;
 };
@@ -346,6 +357,135 @@ TEST_F(HostFile, LeftOversOfKilledSavesGoAtTheNextSaveOfTheSameFile) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(dir.read("BOOM.SFX"), bank);
+}
+
+namespace {
+// What a test does while a save is held just before its new version takes
+// the old one's place.
+std::function<void()> whileHeld;
+void runWhileHeld(const std::string&) {
+    // Once: a save made while holding is not held itself.
+    std::function<void()> f = std::move(whileHeld);
+    whileHeld = nullptr;
+    if (f) f();
+}
+}  // namespace
+
+// A save held at the moment its new version would take the old one's
+// place, while another save, a removal or a rename changes what the name
+// stands for: the save writes nothing and says why, the file put there
+// meanwhile is kept, one removed or renamed away does not come back, and no
+// temporary file is left. With an atomic exchange of the names and in the
+// way taken where a file system has none.
+TEST_F(HostFile, ASaveHeldBeforeTheReplaceKeepsWhatChangedMeanwhile) {
+    const std::string path = dir.file("BANK.SFX");
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* outcome;
+        const char* left;  // what BANK.SFX holds afterwards ("" when it is gone)
+    } cases[] = {
+        {"nothing", [] {}, "written", "new"},
+        {"another save of the same file", [&] { EXPECT_EQ(write(path, "theirs"), "written"); },
+         "another file has taken its name", "theirs"},
+        {"another file moved there",
+         [&] {
+             dir.write("other", "moved");
+             rename(dir.file("other").c_str(), path.c_str());
+         },
+         "another file has taken its name", "moved"},
+        {"the file removed", [&] { unlink(path.c_str()); }, "the file is no longer there", ""},
+        {"the file renamed away", [&] { rename(path.c_str(), dir.file("away").c_str()); },
+         "the file is no longer there", ""},
+    };
+    for (bool withoutExchange : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withoutExchange ? ", without an exchange" : ""));
+            unlink(dir.file("away").c_str());
+            dir.write("BANK.SFX", "old");
+            hostSaveWithoutExchange = withoutExchange;
+            whileHeld = c.meanwhile;
+            hostSaveBeforeReplace = runWhileHeld;
+            EXPECT_EQ(write(path, "new"), c.outcome);
+            hostSaveBeforeReplace = nullptr;
+            EXPECT_EQ(dir.read("BANK.SFX"), c.left);
+            EXPECT_EQ(dir.exists("BANK.SFX"), *c.left != 0);
+            if (dir.exists("away")) {
+                EXPECT_EQ(dir.read("away"), "old");
+            }
+            std::vector<std::string> names = namesIn(dir.path());
+            EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                    [](const std::string& n) { return n.rfind(kHostTempPrefix, 0) == 0; }),
+                      0);
+        }
+    }
+}
+
+// Two saves of one loaded bank (two editors, or two sfxtool commands on one
+// bank), each held at the replace while the other completes, both ways
+// round: the one held is refused, and the bank is the other's.
+TEST_F(HostFile, OfTwoSavesOfOneBankTheOneHeldIsRefused) {
+    HeadlessBackend machine;
+    useBackend(&machine);
+    useDriveAt(dir.path());
+    for (int held = 0; held < 2; ++held) {
+        SCOPED_TRACE("save " + std::to_string(held) + " held");
+        initEffectTable();
+        ASSERT_TRUE(saveBank("BOOM.SFX"));
+        BankLoad loaded;
+        ASSERT_TRUE(loadBank("BOOM.SFX", nullptr, &loaded));
+        DosFileIdentity file[2] = {loaded.file, loaded.file};
+        std::string name[2] = {"BOOM.SFX", "BOOM.SFX"}, reason[2];
+        bool saved[2] = {};
+        const int other = 1 - held;
+        whileHeld = [&] {
+            EffectTable[5].modAttack = static_cast<int16_t>(10 + other);
+            saved[other] = saveBankInto(&file[other], &name[other], &reason[other]);
+        };
+        hostSaveBeforeReplace = runWhileHeld;
+        EffectTable[5].modAttack = static_cast<int16_t>(10 + held);
+        saved[held] = saveBankInto(&file[held], &name[held], &reason[held]);
+        hostSaveBeforeReplace = nullptr;
+        EXPECT_TRUE(saved[other]) << reason[other];
+        EXPECT_FALSE(saved[held]);
+        EXPECT_EQ(reason[held], "another file has taken its name");
+        ASSERT_TRUE(loadBank("BOOM.SFX"));
+        EXPECT_EQ(EffectTable[5].modAttack, 10 + other);
+    }
+    useBackend(nullptr);
+}
+
+// A save of a file of two names is a rewrite in place. Killed while it cuts
+// a longer old bank to the new one's length (just before the cut, or just
+// after), it leaves the old bank or the new one, and never the new bank
+// followed by lines of the old. (Before, the cut came after the writes: the
+// new 26 lines, then the old file's last 15.)
+TEST_F(HostFile, AKilledRewriteInPlaceNeverLeavesOldLinesAfterTheNew) {
+    HeadlessBackend machine;
+    useBackend(&machine);
+    useDriveAt(dir.path());
+    std::vector<std::string> oldLines(41, kDefaultLine0);
+    const std::string oldBank = bankText(oldLines);
+    std::vector<std::string> newLines(26, kZeroLine);
+    const std::string newBank = bankText(newLines);
+    for (int when : {-1, 1}) {
+        SCOPED_TRACE(when < 0 ? "killed before the cut" : "killed after the cut");
+        dir.write("BANK.SFX", oldBank);
+        unlink(dir.file("OTHER.SFX").c_str());
+        ASSERT_EQ(link(dir.file("BANK.SFX").c_str(), dir.file("OTHER.SFX").c_str()), 0);
+        ChildOutcome got = inChild([&] {
+            for (EffectRecord& r : EffectTable) decodeBankLine(kZeroLine, &r);
+            killAtFtruncate = when;
+            saveBank("BANK.SFX");
+            return std::string("not killed");
+        });
+        EXPECT_EQ(got.text, "");
+        const std::string left = dir.read("BANK.SFX");
+        EXPECT_TRUE(left == newBank || left == bankText(std::vector<std::string>(26, kDefaultLine0)) || left == oldBank)
+            << left.size() << " bytes: " << left.substr(newBank.size() > left.size() ? 0 : newBank.size(), 80);
+        EXPECT_EQ(dir.read("OTHER.SFX"), left) << "one file of two names";
+    }
+    useBackend(nullptr);
 }
 
 TEST_F(HostFile, ReadersRefuseWhatIsNotAPlainFileWithoutWaiting) {

@@ -645,7 +645,7 @@ TEST_F(Hostile, SaveWritesTheFileThatWasOpenedOrSaysWhyNot) {
         {"it is removed and another file made under its name",
          [&] {
              HostFileId id;
-             return hostFileIdOf(dir.file("boom.sfx"), &id) && id.birth_ns != 0;
+             return hostFileIdOf(dir.file("boom.sfx"), &id) && id.birthNs != 0;
          },
          [&] {
              unlink(dir.file("boom.sfx").c_str());
@@ -821,6 +821,30 @@ TEST_F(Hostile, NoOutputOfSfxtoolReplacesWhatIsInItsWay) {
     EXPECT_NE(dir.read("private.h"), "old");
 }
 
+// With too few file descriptors left for PLplot to read its drivers, a
+// picture says so, in one line (before: that the Cairo driver "is not
+// installed", after PLplot's own lines).
+TEST_F(Hostile, APictureWithTooFewFileDescriptorsSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need file descriptors of their own, more than the limit leaves";
+#endif
+    dir.write("BANK.SFX", validBank());
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
+    for (const char* command : {"sheet", "plot"}) {
+        SCOPED_TRACE(command);
+        const std::string out = dir.file(std::string(command) + ".png");
+        const int status = std::system(("prlimit --nofile=5 -- " + std::string(SFXTOOL_PATH) + " " + command + " " +
+                                        q(dir.file("BANK.SFX")) + (std::string(command) == "plot" ? " 0 " : " ") +
+                                        q(out) + " 2>" + q(dir.file("err")))
+                                           .c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(dir.read("err"), "sfxtool " + std::string(command) + ": cannot write " + out +
+                                       ": too many files are open to draw (this process may have 5 open at "
+                                       "once: ulimit -n)\n");
+        EXPECT_FALSE(dir.exists(std::string(command) + ".png"));
+    }
+}
+
 TEST_F(Hostile, SfxtoolReadsNothingButPlainFiles) {
     dir.write("BANK.SFX", validBank());
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
@@ -858,6 +882,11 @@ TEST_F(Hostile, SfxtoolReadsNothingButPlainFiles) {
     EXPECT_EQ(err, "sfxtool: cannot read " + dir.file("none/") + ": no such file\n");
     EXPECT_EQ(runSfxtool("match " + q(dir.file("none.wav")) + " " + bank + " 0", nullptr, &err), 1);
     EXPECT_EQ(err, "sfxtool match: cannot read " + dir.file("none.wav") + ": no such file\n");
+    // A file that is no sound (the bank itself) is named as such in this
+    // program's words, not libsndfile's "Format not recognised.".
+    EXPECT_EQ(runSfxtool("match " + bank + " " + bank + " 5", nullptr, &err), 1);
+    EXPECT_EQ(err, "sfxtool match: cannot read " + dir.file("BANK.SFX") +
+                       ": not a sound file (WAV, FLAC, Ogg, AIFF or another that libsndfile reads)\n");
     EXPECT_EQ(dir.read("BANK.SFX"), validBank());
 }
 

@@ -3,6 +3,9 @@
 // and a clear failure when that driver is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +29,12 @@ bool nearColour(const uint8_t* p, const int rgb[3], int tolerance) {
     return true;
 }
 
-// The level in dB that the envelope line shows at time t_ms of a panel:
+// The level in dB that the envelope line shows at time tMs of a panel:
 // the middle of the envelope-coloured pixels in that column, or NaN.
-double envelopeShownAt(const RgbPicture& picture, const PanelPlace& place, double t_ms) {
+double envelopeShownAt(const RgbPicture& picture, const PanelPlace& place, double tMs) {
     const int x =
         place.left +
-        static_cast<int>(std::lround((t_ms - place.xFrom) / (place.xTo - place.xFrom) * (place.right - place.left)));
+        static_cast<int>(std::lround((tMs - place.xFrom) / (place.xTo - place.xFrom) * (place.right - place.left)));
     double sum = 0;
     int count = 0;
     for (int y = place.top; y <= place.bottom; ++y)
@@ -59,7 +62,7 @@ TEST(Plot, AnEffectsEnvelopeIsDrawnAtItsLevelAndAtTheFloorOnceItHasEnded) {
     const std::vector<double> db = envelopeDb(monoOf(rendered));
     for (double t : {60.0, 235.0, 600.0}) {
         SCOPED_TRACE(t);
-        const double expected = db[static_cast<size_t>(t / kEnvelopeBlock_ms)];
+        const double expected = db[static_cast<size_t>(t / kEnvelopeBlockMs)];
         EXPECT_GT(expected, -60);  // the render sounds here
         EXPECT_NEAR(envelopeShownAt(picture, envelope, t), expected, 4);
     }
@@ -78,10 +81,12 @@ TEST(Plot, AnSvgIsASvgOfTheSameSize) {
     EXPECT_NE(svg.find("width=\"1200pt\" height=\"960pt\""), std::string::npos);
 }
 
-TEST(Sheet, EverySoundingSlotShowsItsEnvelopeAndSilentSlotsAreMarked) {
+TEST(Sheet, EverySoundingSlotShowsItsEnvelopeSilentOnesAreGreyAndEmptyOnesMarked) {
     Bank bank = startBank();
     bank[7] = bank[0];
     bank[7].carRelease = bank[7].modRelease = 12;  // short
+    bank[9] = bank[0];
+    bank[9].carAttack = bank[9].modAttack = 0;  // an effect that never starts: silent, not empty
     ScratchDir dir;
     std::vector<PanelPlace> places;
     std::string error;
@@ -106,11 +111,72 @@ TEST(Sheet, EverySoundingSlotShowsItsEnvelopeAndSilentSlotsAreMarked) {
             EXPECT_EQ(silent, 0);
             // Loud at its start: the line is near the top of the dB scale.
             EXPECT_GT(envelopeShownAt(picture, p, p.xTo * 0.02), -40);
-        } else {
+        } else if (n == 9) {
             EXPECT_EQ(envelope, 0);
             EXPECT_GT(silent, area * 8 / 10);  // grey, but for the word "silent"
+        } else {
+            // An empty slot: a small grey mark, no more.
+            EXPECT_EQ(envelope, 0);
+            EXPECT_GT(silent, 20);
+            EXPECT_LT(silent, area / 50);
         }
     }
+    // Each panel's time axis is fitted to its sound, the short one's too;
+    // with --same-scale all share the longest one's.
+    EXPECT_LT(places[7].xTo, places[0].xTo / 2);
+    ASSERT_TRUE(plotSheet(bank, "START.SFX", dir.file("same.png"), 0, &error, &places, {false, true})) << error;
+    EXPECT_EQ(places[7].xTo, places[0].xTo);
+}
+
+// The spectrogram's frequency axis is logarithmic (as the ear hears pitch)
+// or, with --linear, linear: a sine's brightest row lies at its frequency
+// on either; the title names the note, and the time axis ends with the
+// sound (a twentieth more) unless a length was asked for.
+TEST(Plot, ASinesRowLiesAtItsFrequencyOnEitherAxisAndTheTimeFitsTheSound) {
+    Bank bank = startBank();
+    // A sine at full level: the carrier alone at 440 Hz, its release ending it.
+    EffectRecord& sine = bank[3];
+    sine.modAttenuation = 63;
+    sine.carMultiplier = 1;
+    sine.carAttack = 15;
+    sine.carDecay = 4;
+    sine.carSustain = 4;
+    sine.carRelease = 8;
+    sine.frequencyNumber = 580;
+    sine.octave = 4;
+    EXPECT_EQ(plotTitle(bank, 3, "B.SFX", true), "Effect 3 of B.SFX: A4 -0 cents, 440.0 Hz");
+    EXPECT_EQ(plotTitle(bank, 3, "B.SFX", false), "Effect 3 of B.SFX: A4 -0 cents, 440.0 Hz (silent)");
+    ScratchDir dir;
+    std::string error;
+    EffectSound rendered;
+    renderRecord(sine, "nuked", kOplNativeRateHz, 0, &rendered);
+    const double soundMs = 1000.0 * rendered.soundFrames / kOplNativeRateHz;
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear);
+        std::vector<PanelPlace> places;
+        ASSERT_TRUE(plotEffect(bank, 3, "B.SFX", dir.file("p.png"), 0, &error, &places, {linear, false})) << error;
+        RgbPicture picture;
+        ASSERT_TRUE(readPngRgb(dir.file("p.png"), &picture, &error)) << error;
+        const PanelPlace& s = places[2];
+        EXPECT_EQ(s.logY, !linear);
+        // The brightest pixel of the column a quarter of the way in.
+        const int x = s.left + (s.right - s.left) / 4;
+        int best = s.top, brightest = -1;
+        for (int y = s.top + 2; y < s.bottom - 2; ++y) {
+            const uint8_t* p = picture.at(x, y);
+            if (p[0] + p[1] + p[2] > brightest) brightest = p[0] + p[1] + p[2], best = y;
+        }
+        const double value = s.yTo - (best + 0.5 - s.top) / (s.bottom - s.top + 1) * (s.yTo - s.yFrom);
+        const double hz = linear ? value * 1000 : std::pow(10.0, value);
+        EXPECT_NEAR(hz, 440, linear ? 60 : 440 * 0.05);
+        // The time axis: the sound and a twentieth more (the render holds
+        // 0.1 s after it).
+        EXPECT_NEAR(s.xTo, std::min(soundMs * 1.05, soundMs + 100), 0.5);
+        EXPECT_LT(soundMs, 1000);
+    }
+    std::vector<PanelPlace> places;
+    ASSERT_TRUE(plotEffect(bank, 3, "B.SFX", dir.file("p.png"), 0.5, &error, &places)) << error;
+    EXPECT_NEAR(places[2].xTo, 500, 0.5);
 }
 
 // PLplot looks for its drivers at run time, where PLPLOT_DRV_DIR says.
@@ -149,6 +215,68 @@ TEST(Plot, AMissingCairoDriverIsSaidPlainlyAndNothingIsWritten) {
     EXPECT_FALSE(dir.exists("t.svg"));
     EXPECT_EQ(runSfxtool("plot " + q(dir.file("B.SFX")) + " 0 " + q(dir.file("p.jpg")), nullptr, &err), 1);
     EXPECT_NE(err.find("must be a .png or a .svg"), std::string::npos) << err;
+}
+
+// A picture never replaces the bank it shows, as no other output does: a
+// bank named B.png (or b.PNG beside it) is not drawn over. (Before, plot and
+// sheet wrote over it with status 0.)
+TEST(Plot, APictureIsNeverWrittenOverItsBank) {
+    ScratchDir dir;
+    const std::string bank = bankText(std::vector<std::string>(26, kDefaultLine0));
+    dir.write("B.png", bank);
+    for (const char* command : {"plot B.png 0 B.png", "sheet B.png B.png", "plot B.png 0 b.PNG"}) {
+        SCOPED_TRACE(command);
+        std::string line = command, err;
+        line.replace(line.find("B.png"), 5, q(dir.file("B.png")));
+        const std::string out = line.substr(line.rfind(' ') + 1);
+        line.replace(line.rfind(' ') + 1, std::string::npos, q(dir.file(out)));
+        EXPECT_EQ(runSfxtool(line, nullptr, &err), 1);
+        EXPECT_NE(err.find(": it is the input file\n"), std::string::npos) << err;
+        EXPECT_EQ(dir.read("B.png"), bank);
+        EXPECT_FALSE(out == "b.PNG" && dir.exists("b.PNG"));
+    }
+}
+
+// The picture is drawn into a scratch file that has no name: a sheet killed
+// while it is drawn (kill -9, a crash) leaves nothing in TMPDIR. (Before,
+// the named scratch file stayed.) It is killed once it holds a file of
+// TMPDIR open, named or not.
+TEST(Sheet, AKilledSheetLeavesNoScratchFile) {
+    ScratchDir dir, tmp;
+    dir.write("B.SFX", bankText(std::vector<std::string>(26, kDefaultLine0)));
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    SfxtoolProcess tool({"sheet", dir.file("B.SFX"), dir.file("s.svg"), "--jobs", "1"}, dir.file("err"));
+    unsetenv("TMPDIR");
+    auto holdsScratch = [&] {
+        const std::string fds = "/proc/" + std::to_string(tool.pid()) + "/fd";
+        for (int fd = 0; fd < 64; ++fd) {
+            char target[4096];
+            ssize_t n = readlink((fds + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(tmp.path() + "/", 0) == 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(holdsScratch, 60)) << "the sheet never opened its scratch file";
+    kill(tool.pid(), SIGKILL);
+    EXPECT_EQ(tool.wait(60), 128 + SIGKILL);
+    // The drawing's own process ends with it, a moment later: once no
+    // process holds a file of TMPDIR any more, nothing may be left there.
+    auto anyProcessHoldsScratch = [&] {
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = process.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ec)) {
+                std::error_code readEc;
+                const std::string target = std::filesystem::read_symlink(fd.path(), readEc);
+                if (!readEc && target.rfind(tmp.path() + "/", 0) == 0) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !anyProcessHoldsScratch(); }, 60));
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
+    EXPECT_FALSE(dir.exists("s.svg"));
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST_P(RecipeFeatures, EveryEffectFallsInTheDocumentedRanges) {
 INSTANTIATE_TEST_SUITE_P(Categories, RecipeFeatures, ::testing::Range(0, kRecipeCount),
                          [](const ::testing::TestParamInfo<int>& info) { return kRecipes[info.param].name; });
 
+// One note cannot glide or repeat, but two operators can move its
+// brightness: a laser's falls (its modulator decays fast), a jump's and a
+// power-up's rise (their modulator swells after the carrier). Over the
+// seeds 1 to 2000 every laser falls by 1.6 octaves or more, and 96% of the
+// jumps and 91% of the power-ups rise by 0.3 octaves or more; here the
+// table of seeds.
+TEST(Recipes, LaserJumpAndPowerupMoveTheirBrightnessTheirOwnWay) {
+    for (const auto& [name, falls] :
+         {std::pair("laser", true), std::pair("jump", false), std::pair("powerup", false)}) {
+        SCOPED_TRACE(name);
+        int moving = 0;
+        for (uint64_t seed : kSeeds) {
+            EffectSound sound;
+            ASSERT_TRUE(renderRecord(drawRecipe(*findRecipe(name), seed), "nuked", kOplNativeRateHz, 0, &sound));
+            const double move = measureFeatures(monoOf(sound)).brightnessMove_oct;
+            moving += falls ? move <= -1 : move >= 0.3;
+        }
+        EXPECT_GE(moving, falls ? 10 : 8);
+    }
+}
+
 TEST(Recipes, EveryTwoCategoriesHaveAFeatureWhoseRangesDoNotOverlap) {
     for (int a = 0; a < kRecipeCount; ++a)
         for (int b = a + 1; b < kRecipeCount; ++b) {

@@ -122,6 +122,21 @@ TEST(ScriptReader, CommentsBlankLinesAndLineEnds) {
     EXPECT_TRUE(parsed("").actions.empty());
 }
 
+// A script's lines end as a bank's do: LF, CR LF, a lone CR, CR CR LF; a
+// last line without an end counts; a line past the limit is refused.
+TEST(ScriptReader, LinesEndAsInABank) {
+    Script s = parsed("move 1 2\rmove 3 4\r\r\nmove 5 6\r\nmove 7 8");
+    ASSERT_EQ(s.actions.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.actions[static_cast<size_t>(i)].line, i + 1);
+        EXPECT_EQ(s.actions[static_cast<size_t>(i)].y, 2 * i + 2);
+    }
+    std::string error;
+    EXPECT_TRUE(parseScript("type " + std::string(kMaxScriptLineBytes - 5, 'a') + "\n", &s, &error)) << error;
+    EXPECT_FALSE(parseScript("wait 1\ntype " + std::string(kMaxScriptLineBytes - 4, 'a') + "\n", &s, &error));
+    EXPECT_EQ(error, "line 2: longer than the 65536 bytes a line may hold");
+}
+
 TEST(ScriptReader, ABadLineSaysWhichAndWhy) {
     struct Case {
         const char* text;

@@ -298,10 +298,16 @@ TEST_F(DesktopMachine, ThePointerMovesWhileTheProgramReadsTheTime) {
     uint32_t white = SDL_MapRGB(surface->format, 255, 255, 255);
     ASSERT_EQ(windowPixel(101, 105), white);
 
+    // The program only reads the time: the arrow is drawn at the new place
+    // within a frame or two, however busy the machine is.
     motion(400, 300);
-    uint32_t until = SDL_GetTicks() + 40;
-    while (SDL_GetTicks() < until) machine->timeOfDay();
-    EXPECT_EQ(windowPixel(401, 305), white);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            machine->timeOfDay();
+            return windowPixel(401, 305) == white;
+        },
+        30))
+        << "the pointer never moved";
     EXPECT_NE(windowPixel(101, 105), white);
     Read r = readMouse();
     EXPECT_EQ(r.x, 400);

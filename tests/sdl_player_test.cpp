@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +82,7 @@ TEST(SdlPlayer, TheDefaultEffectsToneComesOutOfTheDevice) {
     EXPECT_GT(heard.samples.size(), static_cast<size_t>(heard.rateHz / 2));
     EXPECT_LT(heard.samples.size(), static_cast<size_t>(heard.rateHz * 0.7));
     // F-number 768, block 5, multiplier 0: 768 x 49716 / 2^15 x 0.5 = 582.6 Hz.
-    EXPECT_NEAR(measureFeatures(heard).pitch_hz, 582.6, 582.6 * 0.01);
+    EXPECT_NEAR(measureFeatures(heard).pitchHz, 582.6, 582.6 * 0.01);
 }
 
 TEST(SdlPlayer, AllNamesEachEffectAndSkipsTheSilentOnes) {
@@ -112,15 +113,18 @@ TEST(SdlPlayer, CtrlCStopsAtOnceAndLeavesTheDeviceSilent) {
     pid_t child;
     ASSERT_EQ(posix_spawn(&child, SFXTOOL_PATH, &files, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&files);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Ctrl+C once the device has played 0.6 s of the note (16-bit stereo
+    // at the chip's rate, as the player asks for it), however long that
+    // takes on a busy machine.
+    auto playedBytes = [&] {
+        struct stat st;
+        return stat(dir.file("out.raw").c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0LL;
+    };
+    ASSERT_TRUE(waitUntil([&] { return playedBytes() >= 6 * 49716 / 10 * 4; }, 60)) << "nothing was played";
+    const long long playedAtSignal = playedBytes();
     ASSERT_EQ(kill(child, SIGINT), 0);
-    const auto asked = std::chrono::steady_clock::now();
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << "still playing";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 60)) << "still playing";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(status), 130);
     std::string out = dir.read("said.txt");
@@ -128,8 +132,14 @@ TEST(SdlPlayer, CtrlCStopsAtOnceAndLeavesTheDeviceSilent) {
     MonoSound heard = deviceOutput(out, dir.file("out.raw"));
     ASSERT_GT(heard.samples.size(), 1000u) << out;
     // The note was sounding, and the device's last buffer is silence.
-    EXPECT_GT(measureFeatures(heard).length_ms, 400);
+    EXPECT_GT(measureFeatures(heard).lengthMs, 400);
     for (size_t i = heard.samples.size() - 256; i < heard.samples.size(); ++i) ASSERT_EQ(heard.samples[i], 0) << i;
+    // At once: what the device played after the signal is silence but for
+    // the buffers it had made already (a few of 256 frames).
+    const size_t frameBytes = static_cast<size_t>(playedBytes()) / heard.samples.size();
+    ASSERT_GT(frameBytes, 0u);
+    const size_t quietFrom = static_cast<size_t>(playedAtSignal) / frameBytes + 4 * 256;
+    for (size_t i = quietFrom; i < heard.samples.size(); ++i) ASSERT_EQ(heard.samples[i], 0) << i;
 }
 
 }  // namespace

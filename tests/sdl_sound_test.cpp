@@ -71,6 +71,31 @@ TEST(SdlSound, WritesReachTheChipInOrderBeforeTheNextBuffer) {
     EXPECT_NEAR(mono[0], 375, 8);  // the mean of both sides
 }
 
+// A fade asked for while a note sounds takes the output down to silence
+// over the frames asked for, from the next buffer on, with no step on the
+// way, and keeps it silent; fadedBuffer names the buffer that got there.
+TEST(SdlSound, AFadeTakesASoundingNoteDownToSilenceWithoutAStep) {
+    std::vector<std::pair<int, int>> log;
+    int generated = 0;
+    OplRenderer output(std::make_unique<FakeChip>(&log, &generated), kRate);
+    output.writeRegister(0xB0, 0x20);
+    output.writeRegister(0x40, 0x50);  // swings of +-8000
+    std::vector<int16_t> mono(kFrames);
+    output.render(mono.data(), kFrames, 1);
+    EXPECT_GT(std::abs(mono.back()), 7000);
+    output.fadeOut(150);  // one and a half buffers
+    EXPECT_EQ(output.fadedBuffer(), 0u);
+    std::vector<int16_t> all;
+    for (int b = 0; b < 3; ++b) {
+        output.render(mono.data(), kFrames, 1);
+        all.insert(all.end(), mono.begin(), mono.end());
+    }
+    EXPECT_EQ(output.fadedBuffer(), 3u);  // the second buffer after the first
+    EXPECT_GT(std::abs(all[0]), 7000);    // the fade starts at full level
+    for (size_t i = 1; i < 150; ++i) EXPECT_LE(std::abs(all[i]), std::abs(all[i - 1]) + 100) << i;
+    for (size_t i = 150; i < all.size(); ++i) EXPECT_EQ(all[i], 0) << i;
+}
+
 TEST(SdlSound, ChipRestsAfterASecondBelowHearingAndWakesAtTheNextWrite) {
     std::vector<std::pair<int, int>> log;
     int generated = 0;
@@ -277,10 +302,15 @@ TEST_F(DummyAudio, ADeviceThatStaysOpenGetsLongerBuffersAtTheFirstRest) {
     sound.treatAsSlowToStart();
     OplRenderer* chip = sound.renderer();
     EXPECT_EQ(sound.bufferFrames(), 128);
-    sound.writeRegister({0x40, 0x3F});  // the chip runs until a second after it
-    for (int i = 0; i < 2000 && chip->writesWaiting(); ++i) SDL_Delay(1);
+    // A note that holds at full level for as long as its key is on: the
+    // chip cannot rest while it sounds, however slow the machine.
+    for (OplWrite w : std::vector<OplWrite>{{0x63, 0xF0}, {0x83, 0x0F}, {0x43, 0x00}, {0xA0, 0x40}, {0xB0, 0x35}})
+        sound.writeRegister(w);
+    for (int i = 0; i < 2000 && (chip->writesWaiting() || !chip->chipRunning()); ++i) SDL_Delay(1);
     sound.letGoWhileResting();
-    EXPECT_EQ(sound.deviceOpens(), 1);  // not at rest yet
+    EXPECT_EQ(sound.deviceOpens(), 1);  // not at rest
+    sound.writeRegister({0xB0, 0x15});  // key off: the note ends at once, the chip rests a second later
+    for (int i = 0; i < 2000 && chip->writesWaiting(); ++i) SDL_Delay(1);
     for (int i = 0; i < 300 && !chip->atRest(); ++i) SDL_Delay(10);
     ASSERT_TRUE(chip->atRest());
     sound.letGoWhileResting();
@@ -306,8 +336,21 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
         bool warned;
     };
     const Case cases[] = {
-        {nullptr, "nuked", false}, {"", "nuked", false},      {"nuked", "nuked", false}, {"MAME", "mame", false},
-        {"Woody", "woody", false}, {"NuKeD", "nuked", false}, {"opl3", "nuked", true},   {"mame ", "nuked", true},
+        {nullptr, "nuked", false},
+        {"", "nuked", false},
+        {"nuked", "nuked", false},
+        {"MAME", "mame", false},
+        {"Woody", "woody", false},
+        {"NuKeD", "nuked", false},
+        {"opl3", "nuked", true},
+        {"mame ", "nuked", true},
+        {"nuked-opl2", "nuked-opl2", false},
+        {"Woody-OPL2", "woody-opl2", false},
+        {"mame-opl2", "mame-opl2", false},
+        {"opl2", "nuked", true},
+        {"-opl2", "nuked", true},
+        {"nuked-opl2-opl2", "nuked", true},
+        {"nuked-opl3", "nuked", true},
     };
     for (const Case& c : cases) {
         std::string warning;
@@ -318,5 +361,7 @@ TEST(SdlSound, TheEmulatorIsNamedInAnyCase) {
     }
     std::string warning;
     desktopOplChoice("Opl3", &warning);
-    EXPECT_EQ(warning, "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody); using nuked");
+    EXPECT_EQ(warning,
+              "sfxed: unknown OPL emulator \"Opl3\" in SFXED_OPL (nuked, mame or woody, with -opl2 for a plain OPL2); "
+              "using nuked");
 }

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -174,11 +177,53 @@ TEST(SfxtoolInspect, ErrorsAndUsage) {
         EXPECT_EQ(runSfxtool(std::string(c) + " --help", &out, &err), 0) << c;
         EXPECT_NE(out.find("Usage"), std::string::npos) << c << out;
     }
-    // Output that cannot be written is a failure, not a success.
-    for (const std::string& c : {"show " + q(dir.file("zero.sfx")), "regs " + q(dir.file("zero.sfx")) + " 0",
-                                 std::string("generate --list"), std::string("show --help")}) {
-        EXPECT_EQ(runSfxtool(c + " > /dev/full", &out, &err), 1) << c;
-        EXPECT_EQ(err, "sfxtool: cannot write the output: No space left on device\n") << c;
+    // Output that cannot be written is a failure, not a success, said in
+    // one form whatever the command and however much it prints: the disk
+    // full, standard output closed or open only for reading. (Before, the
+    // larger outputs said "a write failed", the others the C library's
+    // words.)
+    for (const std::string& c :
+         {"show " + q(dir.file("zero.sfx")), "show " + q(dir.file("zero.sfx")) + " --json",
+          "check " + q(dir.file("zero.sfx")) + " --json", "regs " + q(dir.file("zero.sfx")) + " 0",
+          std::string("generate --list"), std::string("show --help"), std::string("--help-all")}) {
+        for (const auto& [to, reason] : {std::pair<std::string, std::string>{"> /dev/full", "the disk is full"},
+                                         {">&-", "standard output is closed"},
+                                         {"1< /dev/null", "standard output is not open for writing"}}) {
+            EXPECT_EQ(runSfxtool(c + " " + to, &out, &err), 1) << c << " " << to;
+            EXPECT_EQ(err, "sfxtool: cannot write the output: " + reason + "\n") << c << " " << to;
+        }
+    }
+}
+
+// Every message is one line: a name that holds a line end or an escape is
+// shown with \xNN in their place. (Before, the name was printed as it is,
+// and the message went over two lines.)
+TEST(SfxtoolInspect, ANameWithControlCharactersIsShownInOneLine) {
+    ScratchDir dir;
+    const std::string name = dir.file("two\nlines\x1b[31m.sfx");
+    const std::string shown = dir.file("two\\x0Alines\\x1B[31m.sfx");
+    dir.write("B.SFX", bankText(std::vector<std::string>(26, kDefaultLine0)));
+    const std::string inNoDir = dir.file("none/two\nlines\x1b[31m.wav");
+    const std::string inNoDirShown = dir.file("none/two\\x0Alines\\x1B[31m.wav");
+    struct Case {
+        std::string command, message;
+    } cases[] = {
+        {"show " + q(name), "sfxtool: cannot read " + shown + ": no such file"},
+        {"wav " + q(dir.file("B.SFX")) + " 1 " + q(inNoDir),
+         "sfxtool: cannot write " + inNoDirShown + ": no such directory"},
+        {"run --dir " + q(name), "sfxtool run: " + shown + " is not a directory"},
+        {"run --dir " + q(dir.path()) + " --script " + q(name),
+         "sfxtool run: cannot read the script " + shown + ": no such file"},
+        {"match " + q(name) + " " + q(dir.file("B.SFX")) + " 1",
+         "sfxtool match: cannot read " + shown + ": no such file"},
+        {"mutate " + q(dir.file("B.SFX")) + " 1 --lock " + q("a\nb"),
+         "sfxtool mutate: --lock: no field is called 'a\\x0Ab' (the names are those of sfxtool show, or pitch)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string err;
+        EXPECT_NE(runSfxtool(c.command, nullptr, &err), 0);
+        EXPECT_EQ(err, c.message + "\n");
     }
 }
 
@@ -186,7 +231,7 @@ TEST(SfxtoolInspect, ErrorsAndUsage) {
 // commands there are, and the usage of the place it stands in.
 TEST(SfxtoolInspect, AWordThatIsNoCommandIsNamed) {
     const std::string commands =
-        "run, regs, show, check, info, wav, dro, vgm, sbi, header, generate, mutate, random, match, play, plot, "
+        "run, regs, show, check, info, wav, dro, vgm, sbi, header, asm, generate, mutate, random, match, play, plot, "
         "sheet, list, import and export";
     struct Case {
         std::string args, said, usage;
@@ -252,9 +297,8 @@ TEST(SfxtoolRun, AScriptThatCannotBeReadFailsAndSaysWhy) {
         std::string message;
     } cases[] = {
         {dir.file("scripts"), "cannot read the script " + dir.file("scripts") + ": is a directory\n"},
-        {dir.file("missing.txt"),
-         "cannot read the script " + dir.file("missing.txt") + ": No such file or directory\n"},
-        {"", "cannot read the script : No such file or directory\n"},
+        {dir.file("missing.txt"), "cannot read the script " + dir.file("missing.txt") + ": no such file\n"},
+        {"", "cannot read the script : no such file\n"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -285,6 +329,116 @@ TEST(SfxtoolRun, AScriptThatCannotBeReadFailsAndSaysWhy) {
     EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script - < /dev/null", nullptr, &err), 0) << err;
 }
 
+namespace {
+// The largest resident size, in KiB, of what the shell command ran: in a
+// child of its own, whose children are only the command's.
+long peakKibOf(const std::string& command, int* status) {
+    ChildOutcome got = inChild([&] {
+        int s = std::system(command.c_str());
+        rusage use{};
+        getrusage(RUSAGE_CHILDREN, &use);
+        return std::to_string(WIFEXITED(s) ? WEXITSTATUS(s) : -1) + " " + std::to_string(use.ru_maxrss);
+    });
+    std::istringstream in(got.text);
+    long kib = -1;
+    *status = -1;
+    in >> *status >> kib;
+    return kib;
+}
+}  // namespace
+
+// A script that never ends a line (a device such as /dev/zero, a file or a
+// pipe of one line of 100 MB) is refused as soon as its first line passes
+// the limit, said in the message, in little memory; and nothing of the
+// script is ever copied to a file. (Before, a script that is no plain file
+// was first copied whole into $TMPDIR: /dev/zero filled the disk, and a
+// line of 50 MB took 352 MB.)
+TEST(SfxtoolRun, AScriptLineThatNeverEndsIsRefusedAtOnceAndInLittleMemory) {
+    ScratchDir dir, tmp;
+    ASSERT_EQ(truncate(dir.file("long.txt").c_str(), 0), -1);  // not there yet
+    dir.write("long.txt", "");
+    ASSERT_EQ(truncate(dir.file("long.txt").c_str(), 100000000), 0);  // 100 MB of NUL, no line end
+    // (A file size limit keeps a copy from filling the disk.)
+    const std::string run =
+        "TMPDIR=" + q(tmp.path()) + " timeout -k 5 60 " + SFXTOOL_PATH + " run --dir " + q(dir.path()) + " --script ";
+    const std::string message = ": line 1: longer than the 65536 bytes a line may hold\n";
+    struct Case {
+        std::string command, shown;
+    } cases[] = {
+        {run + "/dev/zero", "/dev/zero"},
+        {run + q(dir.file("long.txt")), dir.file("long.txt")},
+        {"head -c 100000000 /dev/zero | tr '\\0' x | " + run + "-", "stdin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status;
+        const long kib = peakKibOf("ulimit -f 204800; " + c.command + " 2>" + q(tmp.file("err")), &status);
+        const std::string err = tmp.read("err");
+        unlink(tmp.file("err").c_str());
+        EXPECT_EQ(status, 2) << "124 is a run that did not end";
+        EXPECT_EQ(err, "sfxtool run: " + c.shown + message);
+        EXPECT_LT(kib, 100 * 1024) << "KiB at the most";
+        std::printf("%s: %ld KiB at the most\n", c.shown.c_str(), kib);
+        EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0) << "a file in TMPDIR";
+    }
+}
+
+// A script from a pipe is played as it comes, line by line: the run acts on
+// a line before the next is written, and keeps no copy of it anywhere.
+TEST(SfxtoolRun, AScriptFromAPipeIsPlayedAsItComes) {
+    ScratchDir dir, tmp;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::thread tool([&] {
+        std::system(("TMPDIR=" + q(tmp.path()) + " timeout -k 5 120 " + SFXTOOL_PATH + " run --dir " + q(dir.path()) +
+                     " --script - < " + q(dir.file("fifo")) + " 2>" + q(dir.file("err")))
+                        .c_str());
+    });
+    {
+        std::ofstream fifo(dir.file("fifo"));
+        fifo << "shot " << dir.file("first.png") << std::endl;
+        EXPECT_TRUE(waitUntil([&] { return dir.exists("first.png"); }, 60)) << "the first line was not played";
+        EXPECT_EQ(std::system(("test -z \"$(ls -A " + q(tmp.path()) + ")\"").c_str()), 0);
+        fifo << "click 220 155\nshot " << dir.file("second.png") << std::endl;
+    }
+    tool.join();
+    EXPECT_EQ(dir.read("err"), "");
+    EXPECT_TRUE(dir.exists("second.png"));
+}
+
+// The outputs of a run name files of their own: a port log and a
+// screenshot that are one file (one name, or two names of one file) are
+// refused before the run, and a shot that would be one of them is refused
+// where it comes. (Before, the screenshot replaced the port log, status 0.)
+TEST(SfxtoolRun, OutputsThatAreOneFileAreRefused) {
+    ScratchDir dir, out;
+    std::string err;
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("x")) + " --screenshot " +
+                             q(out.file("x")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(err, "sfxtool run: cannot write " + out.file("x") + ": it is the port log too; nothing was written\n");
+    EXPECT_FALSE(out.exists("x"));
+    out.write("old", "kept");
+    ASSERT_EQ(link(out.file("old").c_str(), out.file("linked").c_str()), 0);
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --port-log " + q(out.file("old")) + " --screenshot " +
+                             q(out.file("linked")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(out.read("old"), "kept");
+    dir.write("s.txt", "shot " + out.file("p.log") + "\nshot " + out.file("./end.png") + "\n");
+    EXPECT_EQ(runSfxtool("run --dir " + q(dir.path()) + " --script " + q(dir.file("s.txt")) + " --port-log " +
+                             q(out.file("p.log")) + " --screenshot " + q(out.file("end.png")),
+                         nullptr, &err),
+              1);
+    EXPECT_EQ(err, "sfxtool run: cannot write " + out.file("p.log") +
+                       ": it is the port log of this run\nsfxtool run: cannot write " + out.file("./end.png") +
+                       ": it is the screenshot of this run\n");
+    EXPECT_EQ(out.read("p.log").rfind("out ", 0), 0u) << "the port log";
+    std::vector<uint8_t> screen(640 * 480);
+    std::string error;
+    EXPECT_TRUE(readScreenshotPng(out.file("end.png"), screen.data(), &error)) << error;
+}
+
 TEST(SfxtoolRun, AShotThatCannotBeWrittenEndsTheRunWithStatusOne) {
     ScratchDir dir, out;
     dir.write("s.txt", "shot " + out.file("no/such/dir/a.png") + "\nclick 220 155\nshot " + out.file("b.png") + "\n");
@@ -308,7 +462,7 @@ TEST(SfxtoolRun, AScriptErrorQuotesAShortPrefixWithControlCharactersShown) {
     } cases[] = {
         {"jump 3", "line 1: unknown action 'jump'"},
         {"\x1b[2J\x1b]0;owned\x07", "line 1: unknown action '\\x1B[2J\\x1B]0;owned\\x07'"},
-        {std::string(10 << 20, 'x'), "line 1: unknown action '" + std::string(24, 'x') + "...'"},
+        {std::string(60000, 'x'), "line 1: unknown action '" + std::string(24, 'x') + "...'"},
         {"key Enter \x1b[31m", "line 1: unknown key '\\x1B[31m'"},
         {"click 1 1 \xc3\xa9", "line 1: click takes left or right, not '\\xC3\\xA9'"},
         {"press " + std::string(100, '\x01'), "line 1: press takes left, right, middle or both, not '" +

@@ -692,15 +692,22 @@ void Soak::drainFileEvents() {
     for (;;) {
         ssize_t n = read(notifyFd, buffer, sizeof buffer);
         if (n <= 0) return;
-        for (char* p = buffer; p < buffer + n;) {
-            const inotify_event* e = reinterpret_cast<const inotify_event*>(p);
-            p += sizeof(inotify_event) + e->len;
+        auto isTemp = [](const std::string& name) { return name.rfind(".sfxed-save-", 0) == 0; };
+        std::vector<const inotify_event*> events;
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + events.back()->len)
+            events.push_back(reinterpret_cast<const inotify_event*>(p));
+        // A save exchanges the names of its new version and the old file:
+        // the old file moves to the temporary name, and is removed there.
+        std::vector<uint32_t> toTemp;
+        for (const inotify_event* e : events)
+            if (e->len > 0 && (e->mask & IN_MOVED_TO) && isTemp(e->name)) toTemp.push_back(e->cookie);
+        for (const inotify_event* e : events) {
             if (e->len == 0) continue;
             std::string name = e->name;
-            if (name[0] == '.' && name.rfind(".sfxed-save-", 0) == 0) continue;  // a save's new version
+            if (isTemp(name)) continue;  // a save's new version
             if (e->mask & IN_MOVED_TO)
                 verifySave(name);
-            else
+            else if (!((e->mask & IN_MOVED_FROM) && std::find(toTemp.begin(), toTemp.end(), e->cookie) != toTemp.end()))
                 fail("'" + name + "' changed (inotify mask " + std::to_string(e->mask) + ") but nothing saved it");
         }
     }

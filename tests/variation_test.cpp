@@ -1,5 +1,6 @@
 // mutate and random: never outside the fields' ranges, never a locked
-// field, amount scaling how much changes, and fields.
+// field, amounts that mean what is heard (a tenth keeps the note and the
+// brightness near), draws that are usable as they come unless wild.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,9 @@
 #include "tools/sfxtool/design/field_ranges.h"
 #include "tools/sfxtool/design/recipes.h"
 #include "tools/sfxtool/design/variation.h"
+#include "tools/sfxtool/inspect/findings.h"
+#include "opl/opl_emulator.h"
+#include "tools/sfxtool/design/distance.h"
 
 namespace {
 
@@ -112,6 +116,75 @@ TEST(Random, DrawsEveryUnlockedFieldInItsRangeAndKeepsTheLockedOnes) {
         EffectRecord r = randomRecord(start, allBut, seed);
         EXPECT_TRUE(r.connection == 1 && r.modAttack > 0 && r.carAttack == 0);
     }
+}
+
+// What an amount means, over a table of 100 effects (ten seeds of each
+// category): at 0.1 the note (the carrier's frequency, as info gives it)
+// never moves and the brightness stays within a third of an octave for 90
+// of them or more (measured: 94); at 0.3 the note moves by at most 48 x
+// 0.3^2 = 4.3 semitones. The pitch lock keeps the note at any amount.
+TEST(Mutate, ATenthKeepsTheNoteAndTheBrightnessNearAndThePitchLockHoldsAtAnyAmount) {
+    const bool none[kFieldCount] = {};
+    bool pitch[kFieldCount] = {};
+    std::string error;
+    ASSERT_TRUE(parseFieldList("pitch", pitch, &error));
+    auto brightness = [](const EffectRecord& r) {
+        EffectSound sound;
+        renderRecord(r, "nuked", kOplNativeRateHz, 0, &sound);
+        return measureFeatures(monoOf(sound)).centroidHz;
+    };
+    int near = 0, effects = 0;
+    for (const Recipe& recipe : kRecipes)
+        for (uint64_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::string(recipe.name) + " seed " + std::to_string(seed));
+            const EffectRecord start = drawRecipe(recipe, seed);
+            const EffectRecord small = mutateRecord(start, 0.1, none, seed * 31);
+            EXPECT_EQ(carrierHz(small), carrierHz(start));
+            near += std::fabs(std::log2(brightness(small) / brightness(start))) <= 1.0 / 3;
+            ++effects;
+            const EffectRecord more = mutateRecord(start, 0.3, none, seed * 37);
+            EXPECT_LE(std::fabs(12 * std::log2(carrierHz(more) / carrierHz(start))), 48 * 0.09 + 0.05);
+            for (double amount : {0.3, 1.0})
+                EXPECT_EQ(carrierHz(mutateRecord(start, amount, pitch, seed * 41)), carrierHz(start)) << amount;
+        }
+    std::printf("a tenth: %d of %d effects within a third of an octave of brightness\n", near, effects);
+    EXPECT_GE(near, 90);
+}
+
+// random without --wild: every draw (from any start, 100 seeds) ends within
+// 3 s, its loudest 10 ms come within 12 dB of the chip's loudest note, its
+// wave forms are sines and its channel is the slot's; check finds neither
+// a wave form an OPL2 would not play nor an effect that never ends.
+TEST(Random, UsableDrawsAreShortLoudSinesOnTheirOwnChannel) {
+    const bool none[kFieldCount] = {};
+    EffectRecord start = drawRecipe(*findRecipe("bell"), 5);
+    start.channel = 4;
+    double longest = 0, quietest = 0;
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE(seed);
+        const EffectRecord r = usableRandomRecord(start, none, seed);
+        expectValidAndKeptByABank(r);
+        EXPECT_EQ(r.channel, 4);
+        EXPECT_EQ(r.modWaveForm, 0);
+        EXPECT_EQ(r.carWaveForm, 0);
+        EffectSound sound;
+        renderRecord(r, "nuked", kOplNativeRateHz, 0, &sound);
+        const double seconds = static_cast<double>(sound.soundFrames) / kOplNativeRateHz;
+        const double level = loudestFrameDb(monoOf(sound));
+        EXPECT_LT(seconds, kUsableSeconds);
+        EXPECT_GE(level, kUsableLevelDb);
+        longest = std::max(longest, seconds);
+        quietest = std::min(quietest, level);
+        for (const Finding& f : recordFindings(r, 1))
+            EXPECT_TRUE(f.kind != FindingKind::waveForm && f.kind != FindingKind::neverEnds) << f.text;
+    }
+    std::printf("longest %.2f s, quietest %.1f dB\n", longest, quietest);
+    // The same seed gives the same draw; the locked fields stay.
+    bool locked[kFieldCount] = {};
+    locked[16] = true;  // frequencyNumber
+    start.frequencyNumber = 999;
+    EXPECT_EQ(usableRandomRecord(start, locked, 77), usableRandomRecord(start, locked, 77));
+    EXPECT_EQ(usableRandomRecord(start, locked, 77).frequencyNumber, 999);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/host_file.h"
+
 namespace {
 
 std::string lower(std::string s) {
@@ -173,7 +175,7 @@ ScriptLine parseScriptLine(const std::string& line, int lineNumber, ScriptAction
 
 bool parseScript(const std::string& text, Script* script, std::string* error) {
     script->actions.clear();
-    std::istringstream in(text);
+    BoundedLineReader in = BoundedLineReader::ofText(text, kMaxScriptLineBytes);
     ScriptReader reader(in);
     ScriptAction a;
     while (reader.next(&a)) script->actions.push_back(std::move(a));
@@ -184,14 +186,25 @@ bool parseScript(const std::string& text, Script* script, std::string* error) {
 
 bool ScriptReader::next(ScriptAction* action) {
     if (!why.empty()) return false;
-    while (std::getline(in, line)) {
-        switch (parseScriptLine(line, ++lineNumber, action, &why)) {
+    for (;;) {
+        const LineRead got = in.next(&line);
+        ++lineNumber;
+        if (got == LineRead::end) return false;
+        if (got == LineRead::tooLong) {
+            why = "line " + std::to_string(lineNumber) + ": longer than the " + std::to_string(in.maxLineBytes()) +
+                  " bytes a line may hold";
+            return false;
+        }
+        if (got == LineRead::error) {
+            why = "line " + std::to_string(lineNumber) + ": " + hostErrorText(in.readError());
+            return false;
+        }
+        switch (parseScriptLine(line, lineNumber, action, &why)) {
         case ScriptLine::action: return true;
         case ScriptLine::nothing: continue;
         case ScriptLine::error: return false;
         }
     }
-    return false;
 }
 
 bool ScriptPlayer::ListSource::next(ScriptAction* action) {

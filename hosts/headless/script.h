@@ -12,15 +12,16 @@
 //   shot FILE.png       a screenshot of the screen as it is when the program
 //                       next polls for input
 // "#" starts a comment (in a type line only at the start of the line).
-// A CR before the line end is dropped.
+// LF, CR LF and a lone CR end a line, as in a bank; a line longer than
+// kMaxScriptLineBytes is refused without being read further.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <string>
 #include <vector>
 
+#include "host/line_reader.h"
 #include "hosts/headless/headless.h"
 
 struct ScriptAction {
@@ -33,6 +34,10 @@ struct ScriptAction {
     int64_t ms = 0;
     std::string file;
 };
+
+// The longest line of a script, which is read no further: an endless line
+// (a device that never ends) is refused at once and in little memory.
+constexpr size_t kMaxScriptLineBytes = 65536;
 
 struct Script {
     std::vector<ScriptAction> actions;
@@ -57,16 +62,17 @@ public:
 };
 
 // The actions of a script read as they are needed, so that a script of any
-// length costs no more memory than its longest line. A line that cannot be
-// read ends the script, and error() says why.
+// length costs no more memory than its longest line (at most
+// kMaxScriptLineBytes). A line that cannot be read ends the script, and
+// error() says why.
 class ScriptReader : public ScriptSource {
 public:
-    explicit ScriptReader(std::istream& in) : in(in) {}
+    explicit ScriptReader(BoundedLineReader& in) : in(in) {}
     bool next(ScriptAction* action) override;
     const std::string& error() const { return why; }
 
 private:
-    std::istream& in;
+    BoundedLineReader& in;
     int lineNumber = 0;
     std::string line, why;
 };

@@ -27,24 +27,29 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 SdlBackend::SdlBackend() {
     // Where the OPL2's writes go: the emulated chip on the audio device,
-    // unless SFXED_OPL names a sink of another kind.
+    // unless SFXED_OPL names a sink of another kind (a board), which the
+    // emulator then stands beside, to play too or to take over.
     OplSinkChoice choice = desktopOplChoice(std::getenv("SFXED_OPL"), &soundWarning);
+    desktopSound = std::make_unique<DesktopSound>(choice.emulator);
     if (!choice.emulated) {
         std::string error;
-        otherSink = makeOplSink(choice, &error);
-        if (!otherSink) {
-            soundWarning = "sfxed: SFXED_OPL: " + error + "; using nuked";
-            choice = OplSinkChoice{};
+        std::unique_ptr<OplSink> made = makeOplSink(choice, &error);
+        if (!made) {
+            soundWarning = "sfxed: SFXED_OPL: " + error + "; using " + choice.emulator;
+        } else {
+            otherSink = std::make_unique<FallbackSink>(std::move(made), desktopSound.get(), choice.alsoEmulated);
+            otherSink->onLost = [this](const std::string& reason) { sinkLost(reason); };
+            soundWarning = "sfxed: playing on " + otherSink->describe();
         }
     }
-    desktopSound = std::make_unique<DesktopSound>(choice.emulator);
-    OplSink* sink = otherSink ? otherSink.get() : static_cast<OplSink*>(desktopSound.get());
+    OplSink* sink = otherSink ? static_cast<OplSink*>(otherSink.get()) : static_cast<OplSink*>(desktopSound.get());
     opl.sink = sink;
     mixer.onChange = [this, sink] { sink->setGains(mixer.model().fmGain(0), mixer.model().fmGain(1)); };
     mixer.onChange();
 }
 
 SdlBackend::~SdlBackend() {
+    otherSink.reset();
     desktopSound.reset();
     if (scaled) SDL_FreeSurface(scaled);
     if (window) SDL_DestroyWindow(window);
@@ -76,14 +81,33 @@ bool SdlBackend::openWindow(std::string* error) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_GetMouseState(&mouseWindowX, &mouseWindowY);
+    // The title says which chip plays from the start, not from the first
+    // refresh (which a run shorter than a frame may never reach).
+    showTitle();
     return true;
 }
 
 void SdlBackend::openSound(std::vector<std::string>* warnings) {
     soundOpened = true;
     if (!soundWarning.empty()) warnings->push_back(soundWarning);
-    // A sink of another kind plays the writes: the audio device stays shut.
-    if (!otherSink) desktopSound->open(warnings);
+    // A sink of another kind plays the writes: the audio device stays shut,
+    // unless the emulator is to play too.
+    if (!otherSink || otherSink->emulatorPlays()) desktopSound->open(warnings);
+}
+
+void SdlBackend::checkSink() {
+    if (otherSink) otherSink->check();
+}
+
+void SdlBackend::sinkLost(const std::string& reason) {
+    // The emulator has the chip's state by now; the program goes on with it.
+    std::fprintf(stderr, "sfxed: %s is lost (%s); playing on %s\n", otherSink->primarySink().describe().c_str(),
+                 reason.c_str(), desktopSound->describe().c_str());
+    showTitle();
+    if (!soundOpened) return;  // it opens with the first picture
+    std::vector<std::string> warnings;
+    desktopSound->open(&warnings);
+    for (const auto& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void SdlBackend::openSoundAfterFirstFrame() {
@@ -109,6 +133,7 @@ int64_t SdlBackend::readClockMs() {
     // A loop that waits for the time to move on must not keep a core busy.
     if (now - lastTimeRead < kQuickTimeReads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     lastTimeRead = std::chrono::steady_clock::now();
+    checkSink();
     // The screen keeps up while the program waits this way, and the pointer
     // moves as the mouse does (the driver's interrupt moved it on the PC):
     // once a frame the window system's events are taken, which changes
@@ -213,17 +238,24 @@ void SdlBackend::drawBorder() {
         if (r.w > 0 && r.h > 0) SDL_FillRect(windowSurface, &r, SDL_MapRGB(windowSurface->format, 0, 0, 0));
 }
 
+void SdlBackend::showTitle() {
+    if (window == nullptr) return;
+    std::string title = bankName.empty() ? "sfxed" : "sfxed - " + bankName;
+    // Which chip plays, when it is not the emulator alone.
+    if (otherSink && otherSink->primaryPlays()) title += " - playing on " + otherSink->describe();
+    if (title != shownTitle) {
+        SDL_SetWindowTitle(window, title.c_str());
+        shownTitle = title;
+    }
+}
+
 void SdlBackend::refreshWindow() {
     if (window == nullptr) return;
     uint64_t now = SDL_GetTicks64();
     if (now - lastRefreshMs < kFrameMs) return;
     lastRefreshMs = now;
 
-    std::string title = bankName.empty() ? "sfxed" : "sfxed - " + bankName;
-    if (title != shownTitle) {
-        SDL_SetWindowTitle(window, title.c_str());
-        shownTitle = title;
-    }
+    showTitle();
 
     // The desktop's pointer shows where the program's arrow does not: over
     // the border.
@@ -404,6 +436,7 @@ void SdlBackend::endIfClosed() {
 
 void SdlBackend::updateMouse() {
     keyboardReadsInARow = 0;
+    checkSink();
     // One look at the window system a poll: the keyboard read before this
     // one has made it.
     bool news = takeEvents(!pumpedForPoll);

@@ -1,7 +1,7 @@
 // The desktop machine: the PC with its screen in an SDL2 window, the mouse
 // and the keyboard of the desktop feeding its mouse driver and keyboard
 // buffer, and its OPL2's writes going to an emulated chip on the audio
-// device.
+// device, or to the sink SFXED_OPL names (a board on a serial port).
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +17,7 @@
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_screen.h"
 #include "hosts/sdl/sdl_sound.h"
+#include "opl/fallback_sink.h"
 
 class SdlBackend : public PcMachine {
 public:
@@ -36,6 +37,9 @@ public:
     // Called after every frame put on the window (benchmarks).
     std::function<void()> onFramePresented;
     DesktopSound* sound() { return desktopSound.get(); }
+    // The sink SFXED_OPL named, with the emulator beside it; nullptr when
+    // the emulator plays alone.
+    FallbackSink* otherSinks() { return otherSink.get(); }
     // How often the desktop's events have been pumped (tests).
     uint64_t eventPumps() const { return pumps; }
     SDL_Window* sdlWindow() { return window; }
@@ -71,6 +75,9 @@ private:
     // Puts the screen on the window when it changed, at most once a frame:
     // what changed, or all of it after a resize.
     void refreshWindow();
+    // The title: the bank's name, and the chip that plays when it is not
+    // the emulator alone.
+    void showTitle();
     void drawBorder();
     void scaleArea(const ScreenArea& area, SDL_Surface* target, int originX, int originY);
     void openSoundAfterFirstFrame();
@@ -84,10 +91,14 @@ private:
     SDL_Surface* scaled = nullptr;
     uint32_t colours[16] = {};  // the palette in the pixel format scaled into
     std::unique_ptr<DesktopSound> desktopSound;
-    // The sink SFXED_OPL names when it is no emulator, and what there is to
-    // say about the choice.
-    std::unique_ptr<OplSink> otherSink;
+    // The sink SFXED_OPL names when it is no emulator (with the emulator
+    // beside it), and what there is to say about the choice.
+    std::unique_ptr<FallbackSink> otherSink;
     std::string soundWarning;
+    // Whether the other sink has been lost: then a line, and the emulator
+    // plays.
+    void checkSink();
+    void sinkLost(const std::string& reason);
 
     // What the window shows now, at scale 1.
     ShownPicture shown;

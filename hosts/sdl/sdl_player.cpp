@@ -3,32 +3,17 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <thread>
 
+#include "host/interrupt.h"
 #include "hosts/sdl/quiet_stderr.h"
 
 namespace {
-std::atomic<bool> interruptFlag{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-
-extern "C" void onInterrupt(int) { interruptFlag.store(true); }
-
 constexpr auto kPoll = std::chrono::milliseconds(5);
 // 5.1 ms at the chip's rate: Ctrl+C is heard within one buffer.
 constexpr int kBufferFrames = 256;
 }  // namespace
-
-void EffectPlayer::stopOnInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool EffectPlayer::interrupted() { return interruptFlag.load(); }
 
 EffectPlayer::~EffectPlayer() {
     if (device == 0) return;
@@ -80,7 +65,7 @@ void EffectPlayer::audioCallback(void* self, Uint8* stream, int length) {
     const int frames = length / (channels * static_cast<int>(sizeof(int16_t)));
     // The interrupt is seen here, at the next buffer, whatever the main
     // thread is doing.
-    if (interruptFlag.load() || p->silent.load()) {
+    if (interrupted() || p->silent.load()) {
         std::memset(stream, 0, static_cast<size_t>(length));
         p->silentBufferOut.store(true);
     } else {

@@ -26,14 +26,10 @@ public:
     // "disk at 49716 Hz, 2 channels": the driver and what the device took.
     std::string describe() const;
 
-    // From now on Ctrl+C (SIGINT) and SIGTERM only set a flag; the audio
-    // thread then gives silence from its next buffer on.
-    static void stopOnInterrupt();
-    static bool interrupted();
-
     // Sends writes to the chip and plays on for the given length of the
     // device's own output (counted in the frames it has pulled, from the
-    // buffer that carries the writes). False as soon as an interrupt came.
+    // buffer that carries the writes). False as soon as an interrupt came
+    // (host/interrupt.h), which silences the device from its next buffer.
     bool play(const std::vector<OplWrite>& writes, double seconds);
     // Makes sure the device is giving silence (after an interrupt, or a
     // note cut short), waiting for at most one buffer more.

@@ -23,6 +23,8 @@ constexpr int kBufferFrames = 128;
 constexpr int kHeldBufferFrames = 256;
 // The longest the end of the program waits for the last sound.
 constexpr auto kFinishLimit = std::chrono::milliseconds(500);
+// How long the output takes to fade out at the end.
+constexpr double kFadeSeconds = 0.005;
 // A device that, once opened, has asked for this many buffers within the
 // time of one more plays a note written at its opening on time.
 constexpr int kPacedBuffers = 3;
@@ -38,7 +40,7 @@ OplSinkChoice desktopOplChoice(const char* value, std::string* warning) {
     std::string error;
     if (value != nullptr && !parseOplSinkChoice(value, &choice, &error))
         *warning = "sfxed: unknown OPL emulator \"" + std::string(value) +
-                   "\" in SFXED_OPL (nuked, mame or woody); using nuked";
+                   "\" in SFXED_OPL (nuked, mame or woody, with -opl2 for a plain OPL2); using nuked";
     return choice;
 }
 
@@ -193,6 +195,14 @@ void DesktopSound::finish() {
     // that what was played last is quiet, not the end of the fall.
     const uint64_t quiet = chip->buffersRendered();
     waitWhile([&] { return chip->buffersRendered() <= quiet; });
+    // A note that still sounds (Esc in the middle of it) fades out over the
+    // last few milliseconds, as a card's output would not have stopped in
+    // the middle of a wave: the DOS program ended and the chip went on. The
+    // faded buffer has gone to the device once the one after it is made.
+    chip->fadeOut(static_cast<int>(std::lround(kFadeSeconds * chip->rate())));
+    waitWhile([&] { return chip->fadedBuffer() == 0; });
+    const uint64_t faded = chip->fadedBuffer();
+    waitWhile([&] { return chip->buffersRendered() <= faded; });
 }
 
 void DesktopSound::observeBuffers(std::function<void(const int16_t* mono, int frames)> observer) {

@@ -108,6 +108,6 @@ private:
 };
 
 // Where SFXED_OPL sends the OPL2's writes (opl/opl_sinks.h): an emulator
-// named in any case ("nuked", the default, "mame" or "woody"), or a sink of
-// another kind. A text that names nothing gives nuked and a warning.
+// named in any case ("nuked", the default, "mame" or "woody", each also
+// with "-opl2": a plain OPL2 over it), or a sink of another kind. A text that names nothing gives nuked and a warning.
 OplSinkChoice desktopOplChoice(const char* environmentValue, std::string* warning);

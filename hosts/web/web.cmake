@@ -68,7 +68,8 @@ target_compile_options(kissfft PRIVATE -w)
 target_compile_definitions(kissfft PUBLIC kiss_fft_scalar=double)
 target_include_directories(kissfft SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
 
-add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/nuked_opl.cpp)
+add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/plain_opl2.cpp
+  opl/nuked_opl.cpp opl/emulator_list.cpp)
 set_target_properties(sfxchip PROPERTIES SUFFIX ".wasm")
 target_include_directories(sfxchip PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sfxchip PRIVATE -fno-exceptions)
@@ -80,7 +81,7 @@ target_link_options(sfxchip PRIVATE -sSTANDALONE_WASM --no-entry -sTOTAL_STACK=2
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS
   app/*.cpp sound/*.cpp files/*.cpp screen/*.cpp editor/*.cpp bank/*.cpp machine/*.cpp dos/*.cpp
   hosts/common/*.cpp)
-add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp host/host_file.cpp host/host_clock.cpp
+add_executable(sfxed ${WEB_CORE_SOURCES} app/main/web/sfxed_web.cpp host/host_file.cpp host/host_clock.cpp host/line_reader.cpp
   hosts/web/web_backend.cpp)
 set_target_properties(sfxed PROPERTIES SUFFIX ".js")
 target_include_directories(sfxed PRIVATE ${CMAKE_SOURCE_DIR} ${SFXED_HOST_BUILD}/generated)
@@ -107,7 +108,7 @@ set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
 file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
 file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
 add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
-  opl/nuked_opl.cpp ${SFXTOOL}/web/nuked_only.cpp opl/envelope.cpp opl/voice.cpp
+  opl/opl_emulator.cpp opl/plain_opl2.cpp opl/nuked_opl.cpp ${SFXTOOL}/web/nuked_only.cpp opl/envelope.cpp opl/voice.cpp
   ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
   ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
   ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp

@@ -12,7 +12,7 @@
 #                                   app/main may also include a host's header
 #   bank/                           the bank as a value: opl/opl_write.h; no host header
 #   instruments/                    other tools' instrument formats: bank/; no host header
-#   opl/                            the chip: AdPlug only
+#   opl/                            the chip: AdPlug, and the serial ports of the boards
 #   machine/                        the PC: dos/, opl/, bank/
 #   dos/                            the DOS drive: host/, bank/, machine/platform.h
 #   host/                           the host's services: machine/platform.h

@@ -16,10 +16,17 @@ cd "$build" || exit 1
 # Kept without a reset, each with the reason.
 allowed='^(zeroRegisterString|fileBox|playFxButton|stopFxButton)$'  # constants of the program (main_screen: the geometry drawMainScreen fixes, the same every time)
 cachesAndTables='(::kNames$|oplEmulatorNames|filledChannelRegisterMap|planFor\(int\)::plans|plannerLock|registry\(\)::modules|actions\(\)::a$|interruptFlag)'
+# The host sits below the modules' resets: the table of the temporary files
+# being written is empty whenever no writer lives, and the tests' seams of
+# the save are put back by the tests' reset point (tests/support).
+hostState='^(\(anonymous namespace\)::liveTemps|hostSaveBeforeReplace|hostSaveWithoutExchange)$'
 
 failed=0
-# The libraries this build makes (an older build may have left others).
-libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep -v '^libsfxtest' | sort -u)
+# The libraries this build makes (an older build may have left others); not
+# the DOS player of player/, C that a game links, whose state is the game's
+# and is put back by sfxInit (its tests call it before each test).
+libraries=$(sed -nE 's/^build (lib[A-Za-z0-9_]+\.a):.*/\1/p' build.ninja | grep -v '^libsfxtest' |
+    grep -v '^libsfxplayer\.a$' | sort -u)
 found=$(for library in $libraries; do nm -C -A --defined-only "$library" 2>/dev/null; done |
     awk '$2 ~ /^[bBdD]$/ || $3 ~ /^[bBdD]$/' |
     sed -E 's/^[^:]+:([^:]+):[0-9a-f]+ [bBdD] /\1 /' |
@@ -30,7 +37,7 @@ found=$(for library in $libraries; do nm -C -A --defined-only "$library" 2>/dev/
 while read -r object symbol; do
     [ -n "$object" ] || continue
     name=${symbol%%\[*}
-    if [[ $name =~ $allowed || $symbol =~ $cachesAndTables ]]; then continue; fi
+    if [[ $name =~ $allowed || $symbol =~ $cachesAndTables || $name =~ $hostState ]]; then continue; fi
     file=${object%.o}
     sources=$(cd "$source" && find app sound files screen editor bank instruments opl machine dos host hosts tools \
         -name "$file" 2>/dev/null)

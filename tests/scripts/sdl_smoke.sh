@@ -2,7 +2,8 @@
 # The desktop program on a virtual X display: start it, click Stop Fx, wait,
 # click Play Fx, press Esc. The sound it played (SDL's disk driver records
 # it) must hold, after the silence of Stop Fx, the tone of the default
-# effect: F-number 768, block 5, multiplier 0 on both operators, 583 Hz.
+# effect: F-number 768, block 5, multiplier 0 on both operators, 583 Hz;
+# and end quiet, the tone faded out at Esc.
 # Usage: sdl_smoke.sh BUILD_DIR SOURCE_DIR. Exit 77 (skipped) without
 # xvfb-run.
 set -u
@@ -18,7 +19,7 @@ sleep 1.5                 # the start-up sound of effect 0
 click 220 155             # Stop Fx
 sleep 1.0
 click 110 155             # Play Fx
-sleep 1.0
+sleep 0.6                 # Esc while the tone still sounds
 xdotool key Escape
 if ! ended_within 50; then
     echo "sfxed did not end at Esc" >&2
@@ -76,4 +77,12 @@ od -An -v -t d2 -w4 sound.raw | awk -v rate=49716 '
         hz = crossings / 2 / 0.3
         printf "tone after %.2f s: %.0f Hz\n", onset * win / rate, hz
         if (hz < 570 || hz > 596) { print "FAIL: the tone is not near 583 Hz"; exit 1 }
+        # Esc while the tone sounds: the device fades it out before it
+        # closes, so the recording ends quiet, not in the middle of a wave
+        # (a click the DOS program never made). Its last buffer, 128
+        # frames, counted from the end.
+        end = 0
+        for (i = n - 128; i < n; i++) { a = s[i] < 0 ? -s[i] : s[i]; if (a > end) end = a }
+        if (end > 8) { printf "FAIL: at Esc the recording ends at a level of %d (mid-waveform)\n", end; exit 1 }
+        print "Esc: the recording ends quiet"
     }'

@@ -1,10 +1,14 @@
 #include "support/test_support.h"
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sstream>
+#include <thread>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,8 +66,9 @@ HeadlessRunResult runEditorHeadless(HeadlessBackend& machine, const std::string&
     return result;
 }
 
-EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
-                          const std::function<void(const std::string&)>& atShot) {
+namespace {
+EditorRun runScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
+                    const std::function<void(const std::string&)>& atShot, OplSink* sink) {
     EditorRun run;
     Script script;
     std::string error;
@@ -73,6 +79,7 @@ EditorRun runEditorScript(const std::string& dir, const std::string& tail, const
     HeadlessBackend machine;
     machine.tail = tail;
     machine.mousePresent = mouse;
+    if (sink) machine.opl.sink = sink;
     ScriptPlayer player(machine, script);
     player.onShot = [&](const std::string& file) {
         if (atShot) atShot(file);
@@ -88,6 +95,17 @@ EditorRun runEditorScript(const std::string& dir, const std::string& tail, const
     run.console = machine.consoleLines;
     run.hideLevel = machine.hideLevel;
     return run;
+}
+}  // namespace
+
+EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& scriptText, bool mouse,
+                          const std::function<void(const std::string&)>& atShot) {
+    return runScript(dir, tail, scriptText, mouse, atShot, nullptr);
+}
+
+EditorRun runEditorScriptInto(OplSink& sink, const std::string& dir, const std::string& tail,
+                              const std::string& scriptText, const std::function<void(const std::string&)>& atShot) {
+    return runScript(dir, tail, scriptText, true, atShot, &sink);
 }
 
 std::vector<OplWrite> chipWrites(const EditorRun& run) {
@@ -208,6 +226,61 @@ std::string bankText(const std::vector<std::string>& lines) {
     return s;
 }
 
+SfxtoolProcess::SfxtoolProcess(const std::vector<std::string>& args, const std::string& stderrFile) {
+    std::vector<char*> argv{const_cast<char*>(sfxtoolProgram.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&child, sfxtoolProgram.c_str(), &files, nullptr, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&files);
+}
+
+SfxtoolProcess::~SfxtoolProcess() {
+    if (child <= 0) return;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+int SfxtoolProcess::wait(int seconds) {
+    if (child <= 0) return -1;
+    int status = 0;
+    bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, seconds);
+    if (!ended) return -1;
+    child = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<pid_t> childProcessesOf(pid_t pid) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // pid (name) state ppid ...: the name may hold blanks and parentheses.
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (rest >> state >> parent && parent == pid) found.push_back(static_cast<pid_t>(std::atol(e->d_name)));
+    }
+    closedir(proc);
+    return found;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int seconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 namespace {
 // The machine useDriveAt() puts in use when there is none.
 std::unique_ptr<HeadlessBackend> testsMachine;

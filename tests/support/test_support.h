@@ -9,6 +9,7 @@
 
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
+#include "opl/opl_sink.h"
 #include "opl/opl_write.h"
 
 // A fresh empty directory, removed with everything in it when the object goes.
@@ -62,6 +63,11 @@ struct EditorRun {
 EditorRun runEditorScript(const std::string& dir, const std::string& tail, const std::string& script, bool mouse = true,
                           const std::function<void(const std::string&)>& atShot = {});
 
+// The same, the OPL2's writes going to the sink as well (a board, a
+// recording), as the desktop hands them to its sound.
+EditorRun runEditorScriptInto(OplSink& sink, const std::string& dir, const std::string& tail, const std::string& script,
+                              const std::function<void(const std::string&)>& atShot = {});
+
 // The (register, value) pairs written to the OPL2, as its device logged them.
 std::vector<OplWrite> chipWrites(const EditorRun& run);
 std::vector<OplWrite> chipWrites(const HeadlessBackend& machine);
@@ -69,6 +75,30 @@ std::vector<OplWrite> chipWrites(const HeadlessBackend& machine);
 // Runs sfxtool with the arguments (a shell command line); returns the exit
 // status and fills out/err.
 int runSfxtool(const std::string& args, std::string* out = nullptr, std::string* err = nullptr);
+
+// sfxtool running in the background, its standard error going to a file;
+// killed (and waited for) when the object goes while it still runs.
+class SfxtoolProcess {
+public:
+    SfxtoolProcess(const std::vector<std::string>& args, const std::string& stderrFile);
+    ~SfxtoolProcess();
+    SfxtoolProcess(const SfxtoolProcess&) = delete;
+    SfxtoolProcess& operator=(const SfxtoolProcess&) = delete;
+    pid_t pid() const { return child; }
+    // Waits until it has ended, for at most the seconds (a limit only a
+    // hang reaches). Its exit status; 128 + the signal when a signal ended
+    // it; -1 when it was still running at the limit (it is then killed).
+    int wait(int seconds);
+
+private:
+    pid_t child = -1;
+};
+
+// The processes whose parent is pid, as /proc lists them now.
+std::vector<pid_t> childProcessesOf(pid_t pid);
+// Polls (a few milliseconds apart) until the condition holds, for at most
+// the seconds; false when the limit was reached.
+bool waitUntil(const std::function<bool()>& condition, int seconds);
 
 // Child processes. The tests run as root in CI, and root reads and writes
 // through every permission: cases that need a plain user run in a child

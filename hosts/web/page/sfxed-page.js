@@ -1081,21 +1081,31 @@
     const f = Math.min(1, Math.max(0, (v - a) / (b - a)));
     return ca.map(function (c, i) { return Math.round(255 * (c + (cb[i] - c) * f)); });
   }
-  // Where each panel is, in the canvas's pixels.
+  // Where each panel is, in the canvas's pixels; the spectrogram has a line
+  // of pixels for each of the log axis' 320 rows, so none is blended away.
   const kPanels = {
     left: 58, right: 584, wave: { top: 18, bottom: 118 }, bars: 142,
-    envelope: { top: 180, bottom: 316 }, spectrogram: { top: 340, bottom: 530 },
+    envelope: { top: 180, bottom: 316 }, spectrogram: { top: 340, bottom: 660 },
   };
+
+  // What a picture is of: the effect, the bank's records and the
+  // spectrogram's frequency axis (logarithmic as plot's, or linear as plot
+  // --linear's).
+  const linearAxis = $('linear-axis');
+  function pictureKey(bank) {
+    return bank ? bank.effect + ':' + bank.records.join(',') + (linearAxis.checked ? ':linear' : '') : null;
+  }
+  linearAxis.addEventListener('change', drawPicture);
 
   async function drawPicture() {
     const bank = currentBank();
     if (!bank) return;
-    const key = bank.effect + ':' + bank.records.join(',');
+    const key = pictureKey(bank);
     if (key === pictureDrawn || key === pictureAsked) return;
     pictureAsked = key;
     let p;
     try {
-      p = await tools.call('toolsPicture', [bank.records, bank.effect]);
+      p = await tools.call('toolsPicture', [bank.records, bank.effect, linearAxis.checked]);
     } finally {
       pictureAsked = null;
     }
@@ -1190,7 +1200,9 @@
   }
 
   // The spectrogram: column c of the numbers spans the c-th equal part of
-  // the sound, row r the bin of r times binHz; its scale beside it.
+  // the sound; row r is the bin of r times binHz on a linear axis, or the
+  // r-th of the rows spaced evenly in log frequency from lowHz to topHz.
+  // Its scale beside it.
   function paintSpectrogram(g, p) {
     const s = p.spectrogram, panel = kPanels.spectrogram, left = kPanels.left, right = kPanels.right;
     const cells = new ImageData(s.columns, s.rows);
@@ -1205,19 +1217,31 @@
     image.width = s.columns;
     image.height = s.rows;
     image.getContext('2d').putImageData(cells, 0, 0);
-    const hzY = function (hz) { return panel.bottom - hz / s.topHz * (panel.bottom - panel.top); };
+    const height = panel.bottom - panel.top;
+    const hzY = s.log
+      ? function (hz) { return panel.bottom - Math.log(hz / s.lowHz) / Math.log(s.topHz / s.lowHz) * height; }
+      : function (hz) { return panel.bottom - hz / s.topHz * height; };
     g.save();
     g.beginPath();
-    g.rect(left, panel.top, right - left, panel.bottom - panel.top);
+    g.rect(left, panel.top, right - left, height);
     g.clip();
-    g.imageSmoothingEnabled = false;
-    const top = hzY((s.rows - 0.5) * s.binHz), bottom = hzY(-0.5 * s.binHz);
+    // Scaled as plot's cells are drawn, each a share of the panel: a row
+    // narrower than a pixel is blended into it, never left out.
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = 'high';
+    const top = s.log ? panel.top : hzY((s.rows - 0.5) * s.binHz);
+    const bottom = s.log ? panel.bottom : hzY(-0.5 * s.binHz);
     g.drawImage(image, left, top, right - left, bottom - top);
     g.restore();
-    frame(g, left, panel.top, right - left, panel.bottom - panel.top, 'Spectrogram (dB below the loudest)');
+    frame(g, left, panel.top, right - left, height, 'Spectrogram (dB below the loudest)');
     g.fillStyle = kInk;
-    for (let khz = 0; khz <= s.topHz / 1000; khz += 2) g.fillText(String(khz), left - 18, hzY(khz * 1000) + 4);
-    g.fillText('kHz', left - 50, hzY(s.topHz / 2) + 4);
+    const marks = s.log ? [[50, '50'], [100, '100'], [200, '200'], [500, '500'], [1000, '1k'], [2000, '2k'],
+      [5000, '5k'], [10000, '10k']] : [0, 2, 4, 6, 8, 10].map(function (k) { return [1000 * k, String(k)]; });
+    for (const [hz, name] of marks) {
+      g.fillText(name, left - 6 - g.measureText(name).width, hzY(hz) + 4);
+      g.fillRect(left, Math.round(hzY(hz)), 5, 1);
+    }
+    g.fillText(s.log ? 'Hz' : 'kHz', left - 56, (panel.top + panel.bottom) / 2 + 4);
     // The scale: from the floor at the bottom to 0 dB at the top.
     const barLeft = right + 14, barWidth = 12;
     for (let y = panel.top; y < panel.bottom; y++) {
@@ -1404,21 +1428,30 @@
         overlay: overlay.classList.contains('hidden') ? '' : overlayText.textContent,
         message: messageLine.textContent, messageLines: Array.from(messageList.children, function (li) { return li.textContent; }),
         emulator: emulator, title: document.title, unsaved: bankUnsaved(), offered: !!offer,
-        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn, chipBatches: chipBatches,
+        undoSteps: from, redoSteps: Math.max(0, steps.length - 1 - from), picturesDrawn: picturesDrawn,
+        pictureShowsTheBank: pictureDrawn !== null && pictureDrawn === pictureKey(currentBank()), chipBatches: chipBatches,
         pictureCss: picture.getBoundingClientRect().width, innerHeight: window.innerHeight,
         canvasCss: [canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top,
           canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height],
       };
     },
-    // The last picture's spectrogram: its numbers ({columns, rows, binHz,
-    // topHz, floorDb, db} as toolsPicture gives them) and its panel on the
-    // picture's canvas ({left, right, top, bottom}, in the canvas's pixels).
-    spectrogram: function () {
+    // The last picture's spectrogram: what it is of (drawn, a picture's
+    // key), its numbers ({columns, rows, log, lowHz, topHz, binHz, floorDb}
+    // as toolsPicture gives them; with cells, its dB as the base64url of
+    // their 32-bit floats, and the RGBA pixels of its panel likewise) and
+    // its panel on the picture's canvas ({left, right, top, bottom}, in the
+    // canvas's pixels).
+    spectrogram: function (cells) {
       if (!lastPicture) return null;
       const panel = { left: kPanels.left, right: kPanels.right, top: kPanels.spectrogram.top,
         bottom: kPanels.spectrogram.bottom };
-      return Object.assign({ db: Array.from(lastPicture.floats), panel: panel, drawn: pictureDrawn },
-        lastPicture.spectrogram);
+      const s = Object.assign({ panel: panel, drawn: pictureDrawn }, lastPicture.spectrogram);
+      if (cells) {
+        s.db = base64url(new Uint8Array(lastPicture.floats.buffer));
+        s.pixels = base64url(pictureContext.getImageData(panel.left, panel.top, panel.right - panel.left,
+          panel.bottom - panel.top).data);
+      }
+      return s;
     },
     // The screen as the canvas shows it, RGBA.
     canvasPixels: function () { return Array.from(context.getImageData(0, 0, kWidth, kHeight).data); },

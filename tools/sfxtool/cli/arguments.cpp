@@ -6,9 +6,23 @@
 #include <cstdlib>
 
 #include "bank/effect_record.h"
+#include "opl/plain_opl2.h"
 
-void say(const std::string& command, const std::string& text) {
-    std::fprintf(stderr, "sfxtool %s: %s\n", command.c_str(), text.c_str());
+void say(const std::string& command, const std::string& text) { sayLine("sfxtool " + command + ": " + text); }
+
+void sayLine(const std::string& line) {
+    std::string shown;
+    for (unsigned char c : line) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    shown += '\n';
+    std::fputs(shown.c_str(), stderr);
 }
 
 std::string listInWords(const std::vector<std::string>& items) {
@@ -67,6 +81,26 @@ CLI::Validator seedValidator() {
             return "";
         },
         "");
+}
+
+void addEmulatorOptions(CLI::App* command, std::string* emulator, std::string* chip) {
+    command->add_option("--emulator", *emulator, "The OPL2 emulator: nuked (default), mame or woody")
+        ->check(CLI::IsMember({"nuked", "mame", "woody"}));
+    command
+        ->add_option("--chip", *chip,
+                     "opl3 (default: as the editor's card, an OPL3, plays it) or opl2 (a YM3812, as an AdLib: wave "
+                     "forms only after 0x01 = 0x20; mame is one either way)")
+        ->check(CLI::IsMember({"opl3", "opl2"}));
+}
+
+void addAsPlayedOption(CLI::App* command, bool* asPlayed) {
+    command->add_flag("--as-played", *asPlayed,
+                      "Only the fifteen writes the editor makes, without 0x01 = 0x20 (an OPL2 then plays every "
+                      "wave form as a sine)");
+}
+
+std::string chipEmulator(const std::string& emulator, const std::string& chip) {
+    return chip == "opl2" ? emulator + kPlainOpl2Suffix : emulator;
 }
 
 void addJobsOption(CLI::App* command, int* jobs) {

@@ -7,6 +7,10 @@
 
 // One line on stderr: "sfxtool COMMAND: TEXT".
 void say(const std::string& command, const std::string& text);
+// One line on stderr as it is given, but for its control characters (a
+// file name may hold a line end or an escape), each shown as \xNN: every
+// message is one line, and none plays tricks on a terminal.
+void sayLine(const std::string& line);
 // "a", "a and b", "a, b and c".
 std::string listInWords(const std::vector<std::string>& items);
 
@@ -31,3 +35,14 @@ CLI::Validator seedValidator();
 // --jobs of the commands that render many sounds: how many cores they use
 // (*jobs stays 0, every core this process may run on, when it is not given).
 void addJobsOption(CLI::App* command, int* jobs);
+
+// --emulator and --chip of the commands that sound effects: the emulator
+// (nuked, mame or woody) and the chip it plays, "opl3" (the card the editor
+// was made on: every wave form plays) or "opl2" (a YM3812, as on an AdLib:
+// wave forms only after 0x01 = 0x20).
+void addEmulatorOptions(CLI::App* command, std::string* emulator, std::string* chip);
+// --as-played of the commands that sound effects: only the editor's
+// fifteen writes, without 0x01 = 0x20 before them.
+void addAsPlayedOption(CLI::App* command, bool* asPlayed);
+// The name createOplEmulator takes for the two.
+std::string chipEmulator(const std::string& emulator, const std::string& chip);

@@ -7,6 +7,7 @@
 
 #include "dos/dos_drive.h"
 #include "machine/module_reset.h"
+#include "tools/sfxtool/cli/arguments.h"
 
 void splitHostPath(const std::string& path, std::string* dir, std::string* base) {
     *dir = ".";
@@ -27,7 +28,21 @@ std::string hostBaseName(const std::string& path) {
 namespace {
 
 std::vector<HostFileId> banksSeen;
-const ModuleReset reset("sfxtool's banks", [] { banksSeen.clear(); });
+std::vector<HostNameInDirectory> bankNames;
+const ModuleReset reset("sfxtool's banks", [] {
+    banksSeen.clear();
+    bankNames.clear();
+});
+
+void noteBankName(const std::string& path, const std::string& reason) {
+    HostNameInDirectory name;
+    if (!hostNameInDirectoryOf(path, &name) || name.name.empty()) return;
+    name.caseBlind = true;
+    name.reason = reason;
+    for (const HostNameInDirectory& n : bankNames)
+        if (sameHostName(n, name)) return;
+    bankNames.push_back(name);
+}
 
 // A drive on the path's directory, and the path's file name in it (empty
 // for "dir/").
@@ -53,23 +68,27 @@ std::string whyNoFileName(const std::string& path) {
     return S_ISDIR(st.st_mode) ? "is a directory" : "not a plain file";
 }
 
+// Reads the bank, and *lines the text of each line as the file holds it
+// (the reader takes what it reads of a line from it).
 bool readFrom(DosDrive& drive, const std::string& name, BankReader* reader, DosFileIdentity* file,
-              std::string* reason) {
+              std::vector<std::string>* lines, std::string* reason) {
     int16_t h = drive.openForReading(name);
     if (h < 0) {
         *reason = drive.lastError();
         return false;
     }
-    char buffer[BankReader::kLineCapacity];
+    std::vector<char> buffer(kMaxBankLineBytes);
+    lines->clear();
     while (!reader->complete()) {
         size_t length = 0;
-        DosLineResult got = drive.readLine(h, buffer, sizeof buffer, &length);
+        DosLineResult got = drive.readLine(h, buffer.data(), buffer.size(), &length);
         if (got != DosLineResult::line) {
             *reason = got == DosLineResult::error ? drive.lastError() : reader->endedTooSoon();
             drive.close(h);
             return false;
         }
-        if (!reader->take(std::string_view(buffer, length), reason)) {
+        lines->emplace_back(buffer.data(), length);
+        if (!reader->take(lines->back(), reason)) {
             drive.close(h);
             return false;
         }
@@ -78,16 +97,23 @@ bool readFrom(DosDrive& drive, const std::string& name, BankReader* reader, DosF
     return true;
 }
 
-// Writes the 26 lines to a handle from create() or createSame() and closes
-// it; *file becomes the file written.
-bool writeTo(DosDrive& drive, int16_t h, const Bank& bank, DosFileIdentity* file, std::string* reason) {
+std::vector<std::string> linesOf(const Bank& bank) {
+    std::vector<std::string> lines;
+    for (const EffectRecord& r : bank.effects) lines.push_back(encodeRecord(r));
+    return lines;
+}
+
+// Writes the lines to a handle from create() or createSame() and closes it;
+// *file becomes the file written.
+bool writeTo(DosDrive& drive, int16_t h, const std::vector<std::string>& lines, DosFileIdentity* file,
+             std::string* reason) {
     if (h < 0) {
         *reason = drive.lastError();
         return false;
     }
     bool ok = true;
-    for (const EffectRecord& r : bank.effects)
-        if (ok) ok = drive.writeLine(h, encodeRecord(r));
+    for (const std::string& line : lines)
+        if (ok) ok = drive.writeLine(h, line);
     std::string why = ok ? "" : drive.lastError();
     if (!drive.close(h, file) && ok) {
         ok = false;
@@ -98,35 +124,40 @@ bool writeTo(DosDrive& drive, int16_t h, const Bank& bank, DosFileIdentity* file
 }
 
 void cannotWrite(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    sayLine("sfxtool: cannot write " + path + ": " + reason);
 }
 
 }  // namespace
 
 bool readBankAt(const std::string& path, Bank* bank, BankFile* file) {
     BankReader reader;
-    BankFile read{path, {}, true};
+    BankFile read{path, {}, true, {}};
     std::string reason;
     bool ok;
     {
         DriveOfPath at(path);
-        ok = !at.base.empty() && readFrom(at.drive, at.base, &reader, &read.file, &reason);
+        ok = !at.base.empty() && readFrom(at.drive, at.base, &reader, &read.file, &read.lines, &reason);
         if (at.base.empty()) reason = whyNoFileName(path);
     }
     if (!ok) {
-        std::fprintf(stderr, "sfxtool: cannot read %s: %s\n", path.c_str(), reason.c_str());
+        sayLine("sfxtool: cannot read " + path + ": " + reason);
         return false;
     }
+    noteBankName(path, "it is the input file");
+    std::string dir, base;
+    splitHostPath(path, &dir, &base);
+    noteBankName(dir + "/" + read.file.hostName, "it is the input file");
     read.looksLikeBank = reader.looksLikeBank();
     if (!read.looksLikeBank)
-        std::fprintf(stderr, "sfxtool: note: %s does not look like a bank: no line reads as a register string\n",
-                     path.c_str());
+        sayLine("sfxtool: note: " + path + " does not look like a bank: no line reads as a register string");
     *bank = reader.bank();
     if (file) *file = read;
     return true;
 }
 
-bool writeBankInto(const BankFile& file, const Bank& bank) {
+bool writeBankInto(const BankFile& file, const Bank& bank) { return writeLinesInto(file, linesOf(bank)); }
+
+bool writeLinesInto(const BankFile& file, const std::vector<std::string>& lines) {
     std::string reason;
     bool ok = false;
     {
@@ -139,7 +170,7 @@ bool writeBankInto(const BankFile& file, const Bank& bank) {
         else {
             // Into the file that was read, which is the one the user named.
             DosFileIdentity written = file.file;
-            ok = writeTo(at.drive, at.drive.createSame(file.file), bank, &written, &reason);
+            ok = writeTo(at.drive, at.drive.createSame(file.file), lines, &written, &reason);
         }
     }
     if (!ok) cannotWrite(file.path, reason);
@@ -157,7 +188,7 @@ bool createBankAt(const std::string& path, const Bank& bank) {
             reason = "a file of that name is there already";
         else {
             DosFileIdentity written;
-            ok = writeTo(at.drive, at.drive.create(at.base), bank, &written, &reason);
+            ok = writeTo(at.drive, at.drive.create(at.base), linesOf(bank), &written, &reason);
         }
     }
     if (!ok) cannotWrite(path, reason);
@@ -171,3 +202,7 @@ bool bankFileThere(const std::string& path) {
 }
 
 const std::vector<HostFileId>& banksOfThisRun() { return banksSeen; }
+
+void noteBankToMake(const std::string& path) { noteBankName(path, "it is the bank file"); }
+
+const std::vector<HostNameInDirectory>& bankNamesOfThisRun() { return bankNames; }

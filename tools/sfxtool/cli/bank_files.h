@@ -18,6 +18,9 @@ struct BankFile {
     std::string path;
     DosFileIdentity file;       // the file read
     bool looksLikeBank = true;  // false: no line reads as a register string
+    // The text of each of its 26 lines as the file holds them (without the
+    // line end, a byte-order mark included): what a write of one slot keeps.
+    std::vector<std::string> lines;
 };
 
 // Reads the bank at path; on failure prints one line on stderr naming the
@@ -28,6 +31,9 @@ bool readBankAt(const std::string& path, Bank* bank, BankFile* file = nullptr);
 // only once the new one is complete); on failure prints one line on stderr
 // and returns false.
 bool writeBankInto(const BankFile& file, const Bank& bank);
+// Writes the 26 lines (each then ends in CR LF) into the file that was
+// read, as writeBankInto does.
+bool writeLinesInto(const BankFile& file, const std::vector<std::string>& lines);
 // Writes the bank as a new file at path, where there is no file yet. On
 // failure (a file is there, or it cannot be made) prints one line on stderr
 // and returns false.
@@ -39,6 +45,11 @@ bool bankFileThere(const std::string& path);
 // Every bank file this run has read or written, so that an output can
 // refuse to be one of them.
 const std::vector<HostFileId>& banksOfThisRun();
+// And their names: on the bank's drive a name is found without regard to
+// case, so "new.sfx" beside NEW.SFX is the bank too. A bank read is noted
+// as an input; noteBankToMake() adds the bank a command is about to make.
+void noteBankToMake(const std::string& path);
+const std::vector<HostNameInDirectory>& bankNamesOfThisRun();
 
 // The directory part of a host path ("." when there is none) and the rest.
 void splitHostPath(const std::string& path, std::string* dir, std::string* base);

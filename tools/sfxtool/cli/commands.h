@@ -18,6 +18,7 @@ void addWavCommand(CLI::App& app);          // wav
 void addCaptureCommands(CLI::App& app);     // dro, vgm
 void addSbiCommands(CLI::App& app);         // sbi export, sbi import
 void addHeaderCommand(CLI::App& app);       // header
+void addAsmCommand(CLI::App& app);          // asm
 void addDesignCommands(CLI::App& app);      // generate, mutate, random, match
 void addPlayCommand(CLI::App& app);         // play
 void addPictureCommands(CLI::App& app);     // plot, sheet

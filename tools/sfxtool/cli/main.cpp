@@ -2,10 +2,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
 
+#include "host/host_file.h"
 #include "hosts/version/program_version.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/commands.h"
+#include "tools/sfxtool/cli/output.h"
 
 namespace {
 
@@ -43,8 +49,8 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
         if (word.empty() || word[0] == '-') {
             // Before its command, a word of options can only be one of the
             // help options, or sfxtool's own --version.
-            std::fprintf(stderr, "%s: '%s' is not an option here; give a command first: %s\n", commandPath(at).c_str(),
-                         word.c_str(), namesOf(commands).c_str());
+            sayLine(commandPath(at) + ": '" + word +
+                    "' is not an option here; give a command first: " + namesOf(commands));
             std::fputs(usageOf(at).c_str(), stderr);
             return false;
         }
@@ -52,8 +58,7 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
         for (CLI::App* c : commands)
             if (c->check_name(word)) next = c;
         if (next == nullptr) {
-            std::fprintf(stderr, "%s: '%s' is not a command; the commands are %s\n", commandPath(at).c_str(),
-                         word.c_str(), namesOf(commands).c_str());
+            sayLine(commandPath(at) + ": '" + word + "' is not a command; the commands are " + namesOf(commands));
             std::fputs(usageOf(at).c_str(), stderr);
             return false;
         }
@@ -61,7 +66,7 @@ bool commandWordsAreKnown(CLI::App& app, int argc, char** argv) {
     }
     std::vector<CLI::App*> commands = commandsOf(at);
     if (commands.empty()) return true;
-    std::fprintf(stderr, "%s: a command is needed: %s\n", commandPath(at).c_str(), namesOf(commands).c_str());
+    sayLine(commandPath(at) + ": a command is needed: " + namesOf(commands));
     std::fputs(usageOf(at).c_str(), stderr);
     return false;
 }
@@ -82,17 +87,40 @@ std::string unknownOptionWord(const CLI::App* command, int argc, char** argv) {
 }
 
 // Output that did not reach its file (a full disk, a device that refuses
-// it) makes the command fail, whatever it made of its work.
+// it) makes the command fail, whatever it made of its work; except where
+// the command's result is a bank it has written, which the status reports.
 int withOutputWritten(int status) {
-    errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "sfxtool: cannot write the output: %s\n", errno ? std::strerror(errno) : "a write failed");
+    const std::string why = standardOutputError();
+    if (bankWritten()) {
+        sayLine("sfxtool: warning: the bank was written, but not the report of it: " + why);
+        return status;
+    }
+    sayLine("sfxtool: cannot write the output: " + why);
     return status == 0 ? 1 : status;
+}
+
+// The limit of address space this process runs under, as the end of a
+// message ("this process may use 400 MB: ulimit -v"); empty without one.
+std::string addressSpaceLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+    return " (this process may use " + std::to_string(limit.rlim_cur / 1000000) + " MB: ulimit -v)";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each thread's first allocation would reserve 64 MB of address space
+    // of its own (a malloc arena); with a thread for each core that alone
+    // took a gigabyte, and a limit of address space was reached long before
+    // the memory was used (GLib's threads while a picture is drawn, too).
+    // One arena serves them as well: each thread keeps a cache of its own
+    // small blocks, and the large ones are mapped apart.
+    mallopt(M_ARENA_MAX, 1);
+    // Ctrl+C or a kill in the middle of a write leaves no half-written file.
+    removeHostTempFilesOnStop();
+    keepStandardOutputErrors();
     // The usage lines name the program as the user knows it, wherever it was
     // built or installed.
     CLI::App app{"sfxtool: run, inspect, export, make, picture and play sfxed sound effect banks (.SFX)", "sfxtool"};
@@ -104,6 +132,7 @@ int main(int argc, char** argv) {
     addCaptureCommands(app);
     addSbiCommands(app);
     addHeaderCommand(app);
+    addAsmCommand(app);
     addDesignCommands(app);
     addPlayCommand(app);
     addPictureCommands(app);
@@ -134,14 +163,31 @@ int main(int argc, char** argv) {
         while (!where->get_subcommands().empty()) where = where->get_subcommands().front();
         std::string unknown = dynamic_cast<const CLI::RequiredError*>(&e) ? unknownOptionWord(where, argc, argv) : "";
         if (!unknown.empty())
-            std::fprintf(stderr, "%s: '%s' is not an option (a name that starts with - goes after --)\n",
-                         commandPath(where).c_str(), unknown.c_str());
+            sayLine(commandPath(where) + ": '" + unknown +
+                    "' is not an option (a name that starts with - goes after --)");
         else
-            std::fprintf(stderr, "sfxtool: %s\n", e.what());
+            sayLine(std::string("sfxtool: ") + e.what());
         std::fputs(usageOf(where).c_str(), stderr);
         return 2;
     }
-    if (CommandAction action = actionOf(app)) return withOutputWritten(action());
+    if (CommandAction action = actionOf(app)) {
+        CLI::App* command = &app;
+        while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+        // What the command could not get from the system (memory, threads,
+        // processes, files) ends it in one line; every output it was
+        // writing is left out whole (the writers remove their temporary
+        // files as the stack unwinds).
+        try {
+            return withOutputWritten(action());
+        } catch (const std::bad_alloc&) {
+            sayLine(commandPath(command) + ": not enough memory" + addressSpaceLimit());
+        } catch (const std::system_error& e) {
+            sayLine(commandPath(command) + ": the system gives no more: " + e.code().message() + addressSpaceLimit());
+        } catch (const std::exception& e) {
+            sayLine(commandPath(command) + ": " + e.what());
+        }
+        return 1;
+    }
     std::fputs(app.help().c_str(), stderr);
     return 2;
 }

@@ -10,24 +10,26 @@ constexpr double kLengthDb = 50;
 constexpr double kLoudDb = 20;
 constexpr double kAttackDb = 3;
 constexpr int kWindow = 2048;  // 41 ms at the chip's rate
-constexpr double kPitchLow_hz = 30, kPitchHigh_hz = 10000;
+constexpr double kPitchLowHz = 30, kPitchHighHz = 10000;
 constexpr double kPeakDb = 15;
-constexpr double kCentroidHigh_hz = 16000;
-constexpr double kFlatLow_hz = 50, kFlatHigh_hz = 10000;
+constexpr double kCentroidHighHz = 16000;
+constexpr double kFlatLowHz = 50, kFlatHighHz = 10000;
 // Power below this (a bin holding less than the chip's last bit) counts as
 // this, so that a silent bin does not send the geometric mean to 0.
 constexpr double kPowerFloor = 1e-12;
 }  // namespace
 
-const char* const kFeatureNames[kFeatureCount] = {"length_ms", "pitch_hz", "attack_ms", "centroid_hz", "flatness"};
+const char* const kFeatureNames[kFeatureCount] = {"length_ms",   "pitch_hz", "attack_ms",
+                                                  "centroid_hz", "flatness", "brightnessMove_oct"};
 
 double featureValue(const SoundFeatures& f, int i) {
     switch (i) {
-    case 0: return f.length_ms;
-    case 1: return f.pitch_hz;
-    case 2: return f.attack_ms;
-    case 3: return f.centroid_hz;
-    default: return f.flatness;
+    case 0: return f.lengthMs;
+    case 1: return f.pitchHz;
+    case 2: return f.attackMs;
+    case 3: return f.centroidHz;
+    case 4: return f.flatness;
+    default: return f.brightnessMove_oct;
     }
 }
 
@@ -37,7 +39,7 @@ double pitchOfSpectrum(const std::vector<double>& power, double binHz) {
     auto bin = [&](double hz) { return std::clamp(static_cast<int>(std::lround(hz / binHz)), 1, bins - 4); };
     // The lowest peak within kPeakDb of the strongest: for a harmonic sound
     // its fundamental, for an FM spectrum its lowest strong partial.
-    const int low = bin(kPitchLow_hz), high = bin(kPitchHigh_hz);
+    const int low = bin(kPitchLowHz), high = bin(kPitchHighHz);
     if (high <= low) return 0;
     int strongest = low;
     for (int i = low; i <= high; ++i)
@@ -79,10 +81,10 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
     const double blockMs = 1000.0 * block / rate;
     auto within = [&](double level, double db) { return level >= peak * std::pow(10.0, -db / 20); };
     for (size_t b = 0; b < levels.size(); ++b)
-        if (within(levels[b], kLengthDb)) f.length_ms = (b + 1) * blockMs;
+        if (within(levels[b], kLengthDb)) f.lengthMs = (b + 1) * blockMs;
     for (size_t b = 0; b < levels.size(); ++b)
         if (within(levels[b], kAttackDb)) {
-            f.attack_ms = b * blockMs;
+            f.attackMs = b * blockMs;
             break;
         }
 
@@ -92,10 +94,13 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
     std::vector<double> power, sumPower(stft.bins(), 0.0), sumMagnitude(stft.bins(), 0.0);
     double flatnessSum = 0;
     int frames = 0;
+    // Each loud frame's magnitude and magnitude-weighted frequency, up to
+    // the centroid's upper edge, for how the brightness moves.
+    std::vector<double> frameWeight, frameMoment;
     auto bin = [&](double hz) {
         return std::clamp(static_cast<int>(std::lround(hz * kWindow / rate)), 1, stft.bins() - 1);
     };
-    const int flatLow = bin(kFlatLow_hz), flatHigh = bin(kFlatHigh_hz);
+    const int flatLow = bin(kFlatLowHz), flatHigh = bin(kFlatHighHz);
     for (long centre = 0; centre < static_cast<long>(sound.samples.size()); centre += hop) {
         if (!within(levels[static_cast<size_t>(centre / block)], kLoudDb)) continue;
         stft.power(sound.samples, centre - kWindow / 2, &power);
@@ -107,30 +112,52 @@ SoundFeatures measureFeatures(const MonoSound& sound) {
         }
         const int n = flatHigh - flatLow + 1;
         flatnessSum += std::exp(logSum / n) / (sum / n);
+        double weight = 0, moment = 0;
         for (int i = 0; i < stft.bins(); ++i) {
             sumPower[i] += power[i];
-            sumMagnitude[i] += std::sqrt(power[i]);
+            const double magnitude = std::sqrt(power[i]);
+            sumMagnitude[i] += magnitude;
+            if (i >= 1 && i <= bin(kCentroidHighHz)) {
+                weight += magnitude;
+                moment += stft.binHz(i, rate) * magnitude;
+            }
         }
+        frameWeight.push_back(weight);
+        frameMoment.push_back(moment);
         ++frames;
     }
     if (frames == 0) return f;
     f.flatness = flatnessSum / frames;
 
-    f.pitch_hz = pitchOfSpectrum(sumPower, static_cast<double>(rate) / kWindow);
+    f.pitchHz = pitchOfSpectrum(sumPower, static_cast<double>(rate) / kWindow);
 
     double weighted = 0, total = 0;
-    for (int i = 1; i <= bin(kCentroidHigh_hz); ++i) {
+    for (int i = 1; i <= bin(kCentroidHighHz); ++i) {
         weighted += stft.binHz(i, rate) * sumMagnitude[i];
         total += sumMagnitude[i];
     }
-    f.centroid_hz = total > 0 ? weighted / total : 0;
+    f.centroidHz = total > 0 ? weighted / total : 0;
+
+    const size_t third = (frameWeight.size() + 2) / 3;
+    if (frameWeight.size() >= 3) {
+        double w0 = 0, m0 = 0, w1 = 0, m1 = 0;
+        for (size_t i = 0; i < third; ++i) {
+            w0 += frameWeight[i], m0 += frameMoment[i];
+            w1 += frameWeight[frameWeight.size() - 1 - i], m1 += frameMoment[frameWeight.size() - 1 - i];
+        }
+        if (w0 > 0 && w1 > 0 && m0 > 0 && m1 > 0) f.brightnessMove_oct = std::log2((m1 / w1) / (m0 / w0));
+    }
     return f;
 }
 
 std::string describeFeatures(const SoundFeatures& f) {
-    char text[160];
+    char move[48] = "";
+    if (std::fabs(f.brightnessMove_oct) >= 0.05)
+        std::snprintf(move, sizeof move, " %s %.1f octaves", f.brightnessMove_oct < 0 ? "falling" : "rising",
+                      std::fabs(f.brightnessMove_oct));
+    char text[200];
     std::snprintf(text, sizeof text,
-                  "length %.0f ms, pitch %.0f Hz, attack %.0f ms, brightness %.0f Hz, noisiness %.3f", f.length_ms,
-                  f.pitch_hz, f.attack_ms, f.centroid_hz, f.flatness);
+                  "length %.0f ms, pitch %.0f Hz, attack %.0f ms, brightness %.0f Hz%s, noisiness %.3f", f.lengthMs,
+                  f.pitchHz, f.attackMs, f.centroidHz, move, f.flatness);
     return text;
 }

@@ -12,9 +12,15 @@ bool recordInRange(const EffectRecord& r, std::string* problem) {
 bool parseFieldList(const std::string& text, bool locked[kFieldCount], std::string* error) {
     for (std::string_view name : commaItems(text)) {
         if (name.empty()) continue;
+        if (name == "pitch") {
+            // The note as info gives it: the carrier's frequency.
+            for (const char* field : {"octave", "frequencyNumber", "carMultiplier"})
+                locked[fieldNumber(field) - 1] = true;
+            continue;
+        }
         int k = fieldNumber(name);
         if (k == 0) {
-            *error = "no field is called '" + std::string(name) + "' (the names are those of sfxtool show)";
+            *error = "no field is called '" + std::string(name) + "' (the names are those of sfxtool show, or pitch)";
             return false;
         }
         locked[k - 1] = true;

@@ -12,8 +12,9 @@
 // names the first field outside ("carAttenuation is 70, not 0 to 63").
 bool recordInRange(const EffectRecord& r, std::string* problem);
 
-// Parses "FIELD,FIELD,...": sets locked[k - 1] for each field named; false
-// and *error on an unknown name.
+// Parses "FIELD,FIELD,...": sets locked[k - 1] for each field named
+// ("pitch" names octave, frequencyNumber and carMultiplier, which set the
+// carrier's frequency); false and *error on an unknown name.
 bool parseFieldList(const std::string& text, bool locked[kFieldCount], std::string* error);
 
 // The items of a list separated by commas, as std::getline reads them: an

@@ -19,7 +19,8 @@ std::string lockedOutOfRange(const EffectRecord& from, const bool locked[kFieldC
 }
 
 EffectRecord variedEffect(const EffectRecord& from, bool random, double amount, const bool locked[kFieldCount],
-                          uint64_t seed) {
+                          uint64_t seed, bool wild) {
     const EffectRecord in = clampedRecord(from);
-    return random ? randomRecord(in, locked, seed) : mutateRecord(in, amount, locked, seed);
+    if (!random) return mutateRecord(in, amount, locked, seed);
+    return wild ? randomRecord(in, locked, seed) : usableRandomRecord(in, locked, seed);
 }

@@ -21,6 +21,7 @@ EffectRecord generatedForSlot(const Recipe& recipe, uint64_t seed, const EffectR
 std::string lockedOutOfRange(const EffectRecord& from, const bool locked[kFieldCount]);
 
 // mutate (amount a) or random: the effect with its fields brought into range
-// first, varied by the seed.
+// first, varied by the seed; random draws within the usable ranges
+// (usableRandomRecord) unless wild.
 EffectRecord variedEffect(const EffectRecord& from, bool random, double amount, const bool locked[kFieldCount],
-                          uint64_t seed);
+                          uint64_t seed, bool wild = false);

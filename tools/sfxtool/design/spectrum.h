@@ -47,5 +47,16 @@ private:
 // RMS level of each block of `block` samples (the last block may be shorter).
 std::vector<double> blockLevels(const std::vector<float>& samples, int block);
 
+// The RMS level of the chip's loudest note: one operator at full level, a
+// sine peaking at 4085 of 32768 (-18.1 dBFS), whose 10 ms frames hold
+// -21.1 dBFS. Nuked OPL3, MAME and Woody agree within 0.05 dB.
+constexpr double kChipFullLevelRms = 4085.0 / 32768.0 / 1.4142135623730951;
+
+// The loudest 10 ms frame of a sound (its RMS about its mean, as the
+// distance of match takes a frame) against the chip's loudest note, in dB;
+// -120 for silence. Where a match's result should stand, since the
+// recording is compared as if its loudest moment were that note.
+double loudestFrameDb(const MonoSound& sound);
+
 // 20 log10 of a level, and never below floorDb.
 double decibels(double level, double floorDb);

@@ -2,10 +2,26 @@
 // shared by every analysis of that size and given back at exit.
 #include <fftw3.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "tools/sfxtool/design/spectrum.h"
+
+// FFTW ends the process (abort) when its allocator finds no memory: it
+// calls this function, which it exports and calls through the dynamic
+// linker, so the program's own takes its place. A failed allocation
+// becomes std::bad_alloc, which the command takes as any other lack of
+// memory (fewer jobs at once, or one line); any other failed assertion ends
+// the process as FFTW's own does.
+extern "C" void fftw_assertion_failed(const char* condition, int line, const char* file) {
+    if (file != nullptr && std::strstr(file, "alloc.c") != nullptr) throw std::bad_alloc();
+    std::fprintf(stderr, "fftw: %s:%d: assertion failed: %s\n", file ? file : "?", line, condition ? condition : "?");
+    std::abort();
+}
 
 namespace {
 // FFTW's planner is not thread-safe; executing a plan on other arrays is.

@@ -1,8 +1,11 @@
 #include "tools/sfxtool/export/header.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "bank/play_writes.h"
+#include "opl/voice.h"
 
 namespace {
 
@@ -73,6 +76,12 @@ std::string tableNameForBank(const std::string& bankFileName) {
     return whyNotTableName(ident).empty() ? ident : "sfx_" + ident;
 }
 
+std::vector<HeaderEffect> headerEffects(const Bank& bank) {
+    std::vector<HeaderEffect> effects;
+    for (const EffectRecord& r : bank.effects) effects.push_back({r.channel, recordWrites(r), recordLengthMs(r)});
+    return effects;
+}
+
 std::string cHeader(const std::string& ident, const std::string& bankName, const std::vector<HeaderEffect>& effects,
                     bool asPlayed) {
     std::string guard;
@@ -92,14 +101,23 @@ std::string cHeader(const std::string& ident, const std::string& bankName, const
     h += "/* " + id + ": the " + std::to_string(effects.size()) + " sound effects of the bank " + bank +
          ",\n * as the OPL2 register writes that play each of them. Made by sfxtool.\n"
          " *\n"
-         " * To play effect n on an AdLib card (the OPL2 at ports 0x388 and 0x389),\n"
-         " * write its count (address, value) pairs in order, each like this:\n"
+         " * With sfxed's player (player/sfxplay.h and sfxplay.c, included first):\n"
+         " *\n"
+         " *     SfxEffect e;\n"
+         " *     sfxEffectFromPairs(&e, &" +
+         id + "[n].writes[0][0], " + id + "[n].count, " + id +
+         "[n].length_ms);\n"
+         " *     sfxPlayEffect(&e, SFX_OWN_CHANNEL);   (or on a channel 0 to 8 of your choice)\n"
+         " *\n"
+         " * By hand, on an AdLib card (the OPL2 at ports 0x388 and 0x389), write\n"
+         " * effect n's count (address, value) pairs in order, each like this:\n"
          " *     write the address to port 0x388, then read port 0x388 6 times;\n"
          " *     write the value to port 0x389, then read port 0x388 35 times.\n"
          " * The reads are the pause the chip needs after each write. The first pair\n"
          " * releases the key of the effect's channel and the last one sets it again,\n"
          " * so every play restarts the note. An effect whose count is 0 has no\n"
-         " * channel of the chip (0 to 8) and plays nothing.\n"
+         " * channel of the chip (0 to 8) and plays nothing. With outp and inp\n"
+         " * (Microsoft C, Open Watcom; outportb and inportb in Borland C and DJGPP):\n"
          " *\n"
          " *     const struct " +
          id + "_effect *e = &" + id +
@@ -110,6 +128,13 @@ std::string cHeader(const std::string& ident, const std::string& bankName, const
          " *         outp(0x389, e->writes[i][1]);\n"
          " *         for (k = 0; k < 35; k++) inp(0x388);\n"
          " *     }\n"
+         " *\n"
+         " * length_ms is how long the effect sounds by the chip's envelope rates,\n"
+         " * in ms (rounded up), until it has faded out: the time after which its\n"
+         " * channel is free. " +
+         macros +
+         "_FOREVER: it never ends by itself, and only a key-off\n"
+         " * (its 0xB0 with bit 5 clear) or another play on its channel ends it.\n"
          " *\n";
     if (asPlayed)
         h += " * These are exactly the writes of the editor. They never write register\n"
@@ -122,40 +147,50 @@ std::string cHeader(const std::string& ident, const std::string& bankName, const
              "_init the same way\n"
              " * (" +
              macros +
-             "_INIT_COUNT of them): 0x01 = 0x20, wave-select enable, lets an OPL2\n"
-             " * (AdLib, Sound Blaster 1.x, 2.0 and Pro) play the wave forms 1 to 3 that an\n"
-             " * effect may use; without it they sound as sines there. An OPL3 (Sound\n"
-             " * Blaster Pro 2, 16 and later) plays them either way. Music that uses wave\n"
-             " * forms needs the same write, and it changes nothing else; a music driver\n"
-             " * that writes 0x01 = 0 turns the wave forms off again.\n";
+             "_INIT_COUNT of them; sfxInit() of the player does it): 0x01 = 0x20,\n"
+             " * wave-select enable, lets an OPL2 (AdLib, Sound Blaster 1.x, 2.0 and Pro)\n"
+             " * play the wave forms 1 to 3 that an effect may use; without it they sound\n"
+             " * as sines there. An OPL3 (Sound Blaster Pro 2, 16 and later) plays them\n"
+             " * either way. Music that uses wave forms needs the same write, and it\n"
+             " * changes nothing else; a music driver that writes 0x01 = 0 turns the\n"
+             " * wave forms off again.\n";
     h += " *\n"
          " * Every effect also writes 0xBD = 0xC0 (pair 11). The chip has one 0xBD for\n"
          " * all its channels: the write turns deep tremolo and deep vibrato on for\n"
          " * every channel and rhythm mode off, which silences the drums of music in\n"
          " * rhythm mode and gives channels 6 to 8 back to melody. A game whose music\n"
-         " * sets 0xBD itself can write the music's value in that pair instead.\n"
+         " * sets 0xBD itself can write the music's value in that pair instead\n"
+         " * (sfxSetRhythm of the player).\n"
          " */\n"
          "#ifndef " +
          guard + "\n#define " + guard + "\n\n";
-    h += "#define " + macros + "_EFFECTS " + std::to_string(effects.size()) + "\n\n";
+    h += "/* bcc has no const; sfxplay.h uses the same macro. */\n"
+         "#ifndef SFX_CONST\n#if defined(__BCC__)\n#define SFX_CONST\n#else\n#define SFX_CONST "
+         "const\n#endif\n#endif\n\n";
+    h += "#define " + macros + "_EFFECTS " + std::to_string(effects.size()) + "\n";
+    h += "/* the length_ms of an effect that never ends by itself */\n#define " + macros + "_FOREVER 0xFFFF\n\n";
     char pair[32];
     if (!asPlayed) {
         std::snprintf(pair, sizeof pair, "{{0x%02X, 0x%02X}}", kWaveSelectEnable.reg, kWaveSelectEnable.value);
         h += "/* once, before any effect: wave-select enable */\n#define " + macros +
-             "_INIT_COUNT 1\nstatic const unsigned char " + id + "_init[1][2] = " + pair + ";\n\n";
+             "_INIT_COUNT 1\nstatic SFX_CONST unsigned char " + id + "_init[1][2] = " + pair + ";\n\n";
     }
     h += "struct " + id +
          "_effect {\n"
          "    int channel;                 /* the chip channel, 0 to 8 */\n"
          "    int count;                   /* pairs to write: 15, or 0 when there is no such channel */\n"
+         "    unsigned int length_ms;      /* how long it sounds; " +
+         macros +
+         "_FOREVER: it never ends by itself */\n"
          "    unsigned char writes[15][2]; /* (address, value) in the order of writing */\n"
          "};\n\n";
-    h += "static const struct " + id + "_effect " + id + "[" + std::to_string(effects.size()) + "] = {\n";
+    h += "static SFX_CONST struct " + id + "_effect " + id + "[" + std::to_string(effects.size()) + "] = {\n";
     for (size_t n = 0; n < effects.size(); ++n) {
         const HeaderEffect& e = effects[n];
         h += "    /* effect " + std::to_string(n);
         if (e.writes.empty()) h += ": channel " + std::to_string(e.channel) + " is not 0 to 8, it plays nothing";
-        h += " */\n    {" + std::to_string(e.channel) + ", " + std::to_string(e.writes.size()) + ", {";
+        h += " */\n    {" + std::to_string(e.channel) + ", " + std::to_string(e.writes.size()) + ", " +
+             (e.lengthMs == kLengthForever ? macros + "_FOREVER" : std::to_string(e.lengthMs)) + ", {";
         if (e.writes.empty()) h += "{0x00, 0x00}";
         for (size_t i = 0; i < e.writes.size(); ++i) {
             h += i == 0 ? "\n        " : i % 5 == 0 ? ",\n        " : ", ";
@@ -171,7 +206,5 @@ std::string cHeader(const std::string& ident, const std::string& bankName, const
 }
 
 std::string bankHeader(const Bank& bank, const std::string& bankName, const std::string& ident, bool asPlayed) {
-    std::vector<HeaderEffect> effects;
-    for (const EffectRecord& r : bank.effects) effects.push_back({r.channel, recordWrites(r)});
-    return cHeader(ident.empty() ? tableNameForBank(bankName) : ident, bankName, effects, asPlayed);
+    return cHeader(ident.empty() ? tableNameForBank(bankName) : ident, bankName, headerEffects(bank), asPlayed);
 }

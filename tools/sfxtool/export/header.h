@@ -2,6 +2,7 @@
 // that a game includes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,19 @@
 struct HeaderEffect {
     int channel;
     std::vector<OplWrite> writes;  // 15, or none for a channel outside 0 to 8
+    unsigned lengthMs;             // kLengthForever (opl/voice.h): it never ends by itself
 };
+// The 26 effects of a bank as a header (and sfxtool asm) holds them.
+struct Bank;
+std::vector<HeaderEffect> headerEffects(const Bank& bank);
+// What the commands header and asm share (header_command.cpp): the bank at
+// bankPath read, and the text of its effects under the identifier (name,
+// or the bank's) written to out; the exit status, 2 for a name that cannot
+// name the tables.
+using TablesText = std::function<std::string(const std::string& ident, const std::string& bankName,
+                                             const std::vector<HeaderEffect>& effects)>;
+int writeTables(const std::string& command, const std::string& named, const std::string& bankPath,
+                const std::string& out, const std::string& name, const TablesText& text);
 // The header for a bank of effects under the C identifier ident: its init
 // write (0x01 = 0x20, wave-select enable) and the effects' writes; with
 // asPlayed no init write, only the editor's writes.

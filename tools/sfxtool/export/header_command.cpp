@@ -6,6 +6,19 @@
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
 
+int writeTables(const std::string& command, const std::string& named, const std::string& bankPath,
+                const std::string& out, const std::string& name, const TablesText& text) {
+    std::string why = name.empty() ? "" : whyNotTableName(name);
+    if (!why.empty()) {
+        say(command, "'" + name + "' cannot name the " + named + ": " + why);
+        return 2;
+    }
+    Bank bank;
+    if (!readBankAt(bankPath, &bank)) return 1;
+    std::string ident = name.empty() ? tableNameForBank(hostBaseName(bankPath)) : name;
+    return writeFileAtomically(out, text(ident, hostBaseName(bankPath), headerEffects(bank))) ? 0 : 1;
+}
+
 namespace {
 
 struct HeaderOptions {
@@ -14,14 +27,10 @@ struct HeaderOptions {
 };
 
 int runHeader(const HeaderOptions& o) {
-    std::string why = o.name.empty() ? "" : whyNotTableName(o.name);
-    if (!why.empty()) {
-        say("header", "'" + o.name + "' cannot name the table: " + why);
-        return 2;
-    }
-    Bank bank;
-    if (!readBankAt(o.bank, &bank)) return 1;
-    return writeFileAtomically(o.out, bankHeader(bank, hostBaseName(o.bank), o.name, o.asPlayed)) ? 0 : 1;
+    return writeTables("header", "table", o.bank, o.out, o.name,
+                       [&](const std::string& ident, const std::string& bankName, const std::vector<HeaderEffect>& e) {
+                           return cHeader(ident, bankName, e, o.asPlayed);
+                       });
 }
 
 }  // namespace

@@ -137,15 +137,15 @@ const char* const kOperatorNames[2] = {"modulator", "carrier"};
 
 // The phases of one operator in words.
 std::string phasesText(const EnvelopeTimes& t) {
-    if (std::isinf(t.attack_ms)) return "attack rate 0: never starts";
-    std::string text = t.attack_ms == 0 ? "attack at once" : "attack " + milliseconds(t.attack_ms);
-    if (std::isinf(t.decay_ms)) return text + ", then holds at full level (decay rate 0)";
-    if (t.sustain_db == 0)
+    if (std::isinf(t.attackMs)) return "attack rate 0: never starts";
+    std::string text = t.attackMs == 0 ? "attack at once" : "attack " + milliseconds(t.attackMs);
+    if (std::isinf(t.decayMs)) return text + ", then holds at full level (decay rate 0)";
+    if (t.sustainDb == 0)
         text += ", no decay (sustain level 0)";
     else
-        text += ", decay " + milliseconds(t.decay_ms) + " to -" + fixed("%g", t.sustain_db) + " dB";
-    if (std::isinf(t.release_ms)) return text + ", then holds there (release rate 0)";
-    return text + ", release " + milliseconds(t.release_ms);
+        text += ", decay " + milliseconds(t.decayMs) + " to -" + fixed("%g", t.sustainDb) + " dB";
+    if (std::isinf(t.releaseMs)) return text + ", then holds there (release rate 0)";
+    return text + ", release " + milliseconds(t.releaseMs);
 }
 
 // What info says of one effect: its voice and note from its registers, and
@@ -194,17 +194,17 @@ nlohmann::ordered_json infoJson(const EffectInfo& info) {
         ops.push_back({{"operator", kOperatorNames[op]},
                        {"hz", operatorHz(voice, op)},
                        {"heard", isHeard(voice, op)},
-                       {"attack_ms", number(t.attack_ms)},
-                       {"decay_ms", number(t.decay_ms)},
-                       {"sustain_db", t.sustain_db == 0 ? 0.0 : -t.sustain_db},
-                       {"release_ms", number(t.release_ms)}});
+                       {"attack_ms", number(t.attackMs)},
+                       {"decay_ms", number(t.decayMs)},
+                       {"sustain_db", t.sustainDb == 0 ? 0.0 : -t.sustainDb},
+                       {"release_ms", number(t.releaseMs)}});
     }
     j["operators"] = ops;
-    j["sound"] = {{"length_s", m.length_s},
+    j["sound"] = {{"length_s", m.lengthSeconds},
                   {"stillSounding", m.stillSounding},
                   {"peak", m.peak},
-                  {"peak_dbfs", number(m.peak_dbfs)},
-                  {"loudness_lufs", number(m.loudness_lufs)}};
+                  {"peak_dbfs", number(m.peakDbfs)},
+                  {"loudness_lufs", number(m.loudnessLufs)}};
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Finding* f : info.findings) list.push_back({{"kind", findingKindName(f->kind)}, {"text", f->text}});
     j["findings"] = list;
@@ -226,9 +226,9 @@ void printInfo(const EffectInfo& info) {
                     isHeard(voice, op) ? "heard" : "modulates the carrier",
                     phasesText(envelopeTimes(envelopeOf(voice, op))).c_str());
     std::string length = m.stillSounding ? "still sounding after " + fixed("%g", kMaxSoundSeconds) + " s"
-                                         : fixed("%.2f", m.length_s) + " s until silence";
-    std::string loudness = std::isfinite(m.loudness_lufs) ? fixed("%.1f", m.loudness_lufs) + " LUFS" : "none (silent)";
-    std::string peak = m.peak > 0 ? fixed("%.1f", m.peak_dbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
+                                         : fixed("%.2f", m.lengthSeconds) + " s until silence";
+    std::string loudness = std::isfinite(m.loudnessLufs) ? fixed("%.1f", m.loudnessLufs) + " LUFS" : "none (silent)";
+    std::string peak = m.peak > 0 ? fixed("%.1f", m.peakDbfs) + " dBFS (" + std::to_string(m.peak) + ")" : "0";
     std::printf("  sound      %s, peak %s, loudness %s\n", length.c_str(), peak.c_str(), loudness.c_str());
     for (const Finding* f : info.findings) std::printf("  finding    %s\n", f->text.c_str());
 }

@@ -13,6 +13,7 @@ struct PlotOptions {
     std::string bank, effect, out;
     double seconds = 0;
     int jobs = 0;  // sheet: 0, every core
+    PlotStyle style;
 };
 
 int runPlot(const PlotOptions& o) {
@@ -21,7 +22,7 @@ int runPlot(const PlotOptions& o) {
     Bank bank;
     if (!readBankAt(o.bank, &bank)) return 1;
     std::string error;
-    if (plotEffect(bank, n, hostBaseName(o.bank), o.out, o.seconds, &error)) return 0;
+    if (plotEffect(bank, n, hostBaseName(o.bank), o.out, o.seconds, &error, nullptr, o.style)) return 0;
     say("plot", "cannot write " + o.out + ": " + error);
     return 1;
 }
@@ -30,7 +31,7 @@ int runSheet(const PlotOptions& o) {
     Bank bank;
     if (!readBankAt(o.bank, &bank)) return 1;
     std::string error;
-    if (plotSheet(bank, hostBaseName(o.bank), o.out, o.jobs, &error)) return 0;
+    if (plotSheet(bank, hostBaseName(o.bank), o.out, o.jobs, &error, nullptr, o.style)) return 0;
     say("sheet", "cannot write " + o.out + ": " + error);
     return 1;
 }
@@ -43,11 +44,15 @@ void addPictureCommands(CLI::App& app) {
     p->add_option("BANK", plot.bank, "The bank file (.SFX)")->required();
     p->add_option("N", plot.effect, "Effect number 0 to 25")->required();
     p->add_option("OUT", plot.out, "The picture: OUT.png or OUT.svg")->required();
-    p->add_option("--seconds", plot.seconds, "The length drawn (default: until the sound has ended, at most 10 s)")
+    p->add_option("--seconds", plot.seconds,
+                  "The length drawn (default: the sound to its end and a twentieth more, at most 10 s)")
         ->check(secondsValidator());
+    p->add_flag("--linear", plot.style.linearFrequency,
+                "A linear frequency axis, 0 to 11 kHz (default: logarithmic, 40 Hz to 11 kHz)");
     p->footer(
-        "The envelope marks where each operator's attack, decay and release end, from the chip's rate tables;\n"
-        "the render is the default emulator's (Nuked OPL3) at 49716 Hz.");
+        "The title names the note (the carrier's frequency). The envelope marks where each operator's attack,\n"
+        "decay and release end, from the chip's rate tables; the render is the default emulator's (Nuked OPL3)\n"
+        "at 49716 Hz.");
     registerCommand(p, [] { return runPlot(plot); });
 
     static PlotOptions sheet;
@@ -55,5 +60,12 @@ void addPictureCommands(CLI::App& app) {
     s->add_option("BANK", sheet.bank, "The bank file (.SFX)")->required();
     s->add_option("OUT", sheet.out, "The picture: OUT.png or OUT.svg")->required();
     addJobsOption(s, &sheet.jobs);
+    s->add_flag("--same-scale", sheet.style.sameScale,
+                "One time scale for every panel, the longest sound's (default: each panel fitted to its sound)");
+    s->add_flag("--linear", sheet.style.linearFrequency,
+                "A linear frequency axis, 0 to 11 kHz (default: logarithmic, 40 Hz to 11 kHz)");
+    s->footer(
+        "A silent effect's panel is grey; an empty slot (every field 0 but connection and feedback) has a "
+        "small mark.");
     registerCommand(s, [] { return runSheet(sheet); });
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 std::vector<double> envelopeDb(const MonoSound& sound) {
-    const int block = std::max(1, static_cast<int>(std::lround(sound.rateHz * kEnvelopeBlock_ms / 1000)));
+    const int block = std::max(1, static_cast<int>(std::lround(sound.rateHz * kEnvelopeBlockMs / 1000)));
     std::vector<double> db;
     for (double level : blockLevels(sound.samples, block)) db.push_back(decibels(level, kEnvelopeFloorDb));
     return db;
@@ -21,7 +21,7 @@ WaveColumns waveColumns(const MonoSound& sound) {
         size_t a = c * count / columns, b = std::max(a + 1, (c + 1) * count / columns);
         auto [lo, hi] = std::minmax_element(sound.samples.begin() + static_cast<long>(a),
                                             sound.samples.begin() + static_cast<long>(b));
-        w.time_ms.push_back((a + b) * 0.5 * 1000.0 / sound.rateHz);
+        w.timeMs.push_back((a + b) * 0.5 * 1000.0 / sound.rateHz);
         w.high.push_back(*hi);
         w.low.push_back(*lo);
     }

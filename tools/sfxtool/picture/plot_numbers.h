@@ -9,7 +9,7 @@
 // The envelope of a render: RMS level of 5 ms blocks in dB of full scale,
 // not below kEnvelopeFloorDb.
 constexpr double kEnvelopeFloorDb = -90;
-constexpr double kEnvelopeBlock_ms = 5;
+constexpr double kEnvelopeBlockMs = 5;
 std::vector<double> envelopeDb(const MonoSound& sound);
 
 // The waveform: the least and the largest sample of each of at most
@@ -17,7 +17,7 @@ std::vector<double> envelopeDb(const MonoSound& sound);
 // times the largest magnitude (at least 1/32768), the panel's half height.
 constexpr int kWaveColumns = 2000;
 struct WaveColumns {
-    std::vector<double> time_ms, low, high;
+    std::vector<double> timeMs, low, high;
     double peak = 0;
 };
 WaveColumns waveColumns(const MonoSound& sound);
@@ -34,3 +34,10 @@ struct SpectrogramDb {
     std::vector<double> db;
 };
 SpectrogramDb spectrogramDb(const MonoSound& sound);
+// The same with kLogRows rows spaced evenly in log frequency from
+// kLogAxisLowHz to kTopHz, as the ear hears pitch: a row narrower than the
+// FFT's bins takes the power between the two nearest, a wider one the
+// strongest bin it spans.
+constexpr double kLogAxisLowHz = 40;
+constexpr int kLogRows = 320;
+SpectrogramDb logFrequencySpectrogramDb(const MonoSound& sound);

@@ -29,11 +29,11 @@ double integratedLoudness(const std::vector<int16_t>& samples, int rateHz) {
 SoundMeasures measureSound(const EffectSound& sound) {
     SoundMeasures m;
     if (sound.rateHz <= 0) return m;
-    m.length_s = static_cast<double>(sound.soundFrames) / sound.rateHz;
+    m.lengthSeconds = static_cast<double>(sound.soundFrames) / sound.rateHz;
     size_t hold = static_cast<size_t>(std::lround(kSilenceHoldSeconds * sound.rateHz));
     m.stillSounding = sound.heard && sound.samples.size() - sound.soundFrames < hold;
     for (int16_t s : sound.samples) m.peak = std::max(m.peak, std::abs(static_cast<int>(s)));
-    m.peak_dbfs = m.peak > 0 ? 20 * std::log10(m.peak / 32767.0) : -std::numeric_limits<double>::infinity();
-    m.loudness_lufs = integratedLoudness(sound.samples, sound.rateHz);
+    m.peakDbfs = m.peak > 0 ? 20 * std::log10(m.peak / 32767.0) : -std::numeric_limits<double>::infinity();
+    m.loudnessLufs = integratedLoudness(sound.samples, sound.rateHz);
     return m;
 }

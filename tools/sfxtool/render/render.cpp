@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -114,7 +115,7 @@ bool renderEach(const std::vector<std::vector<OplWrite>>& writes, const std::vec
     // they share (the current chip, its channels and LFO values, the tables
     // of the sample rate), so each renders in a worker process of its own;
     // every Nuked chip is a record of its own, and renders on a thread.
-    w.kind = emulator == kDefaultEmulator ? WorkersKind::threads : WorkersKind::processes;
+    w.kind = oplEmulatorOf(emulator) == kDefaultEmulator ? WorkersKind::threads : WorkersKind::processes;
     const double bytesPerSound = framesFor(seconds > 0 ? seconds : kMaxSoundSeconds, rateHz) * sizeof(int16_t);
     w.ahead = static_cast<int>(std::clamp(kSoundsInFlightBytes / std::max(1.0, bytesPerSound), 1.0, 2.0 * w.workers));
     w.work = [&](int n) {
@@ -130,19 +131,61 @@ bool renderEach(const std::vector<std::vector<OplWrite>>& writes, const std::vec
         bytes = std::string();
         return deliver(n, sound);
     };
+    // (The text holds no name of the user's, only numbers and words.)
+    w.note = [](const std::string& text) { std::fprintf(stderr, "sfxtool: note: %s\n", text.c_str()); };
     return doInOrder(w, error);
 }
 
+// A play rendered a part at a time on one chip.
+class SteppedRender {
+public:
+    bool begin(const std::vector<OplWrite>& writes, const std::string& emulator, int rateHz) {
+        chip = createOplEmulator(emulator, rateHz);
+        if (!chip) return false;
+        chip->reset();
+        for (const auto& w : writes) chip->write(w.reg, w.value);
+        rate = rateHz;
+        done = 0;
+        return true;
+    }
+    // The samples from where the last call ended to `seconds` in all.
+    std::vector<int16_t> until(double seconds) {
+        const size_t total = static_cast<size_t>(std::max(0, framesFor(seconds, rate)));
+        std::vector<int16_t> more(total > done ? total - done : 0);
+        for (size_t at = 0; at < more.size(); at += 1024)
+            chip->generate(more.data() + at, static_cast<int>(std::min<size_t>(1024, more.size() - at)));
+        done += more.size();
+        return more;
+    }
+
+private:
+    std::unique_ptr<OplEmulator> chip;
+    int rate = 0;
+    size_t done = 0;
+};
+
 namespace {
 
-// A render's request to a worker: the rate, the length and the writes.
+// Adds samples to a sound, keeping what it knows of where it is heard.
+void appendSamples(EffectSound* sound, const std::vector<int16_t>& more) {
+    for (int16_t v : more) {
+        sound->samples.push_back(v);
+        if (std::abs(v) > kSilenceLevel) sound->soundFrames = sound->samples.size();
+    }
+    sound->heard = sound->soundFrames > 0;
+}
+
+// A render's request to a worker: what to do, the rate, the length and the
+// writes.
+enum RequestKind : int32_t { kWhole, kBegin, kExtend };
 struct RenderRequest {
+    int32_t kind;
     int32_t rateHz;
     double seconds;
 };
 
-std::string requestBytes(const std::vector<OplWrite>& writes, int rateHz, double seconds) {
-    RenderRequest r{rateHz, seconds};
+std::string requestBytes(RequestKind kind, const std::vector<OplWrite>& writes, int rateHz, double seconds) {
+    RenderRequest r{kind, rateHz, seconds};
     std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
     for (const OplWrite& w : writes) {
         bytes.push_back(static_cast<char>(w.reg));
@@ -162,17 +205,26 @@ bool SearchRenderer::start(const std::string& name, std::string* error) {
         return false;
     }
     emulator = name;
-    if (emulator == kDefaultEmulator) return true;
+    if (oplEmulatorOf(emulator) == kDefaultEmulator) {
+        stepped = std::make_unique<SteppedRender>();
+        return true;
+    }
     worker = std::make_unique<WorkerProcess>();
+    // The worker's own chip for the renders in steps.
+    auto chip = std::make_shared<SteppedRender>();
     return worker->start(
-        [name](const std::string& request) {
+        [name, chip](const std::string& request) {
             RenderRequest r;
             std::memcpy(&r, request.data(), sizeof r);
             std::vector<OplWrite> writes;
             for (size_t at = sizeof r; at + 1 < request.size(); at += 2)
                 writes.push_back({static_cast<uint8_t>(request[at]), static_cast<uint8_t>(request[at + 1])});
             EffectSound sound;
-            renderWrites(writes, name, r.rateHz, r.seconds, &sound);
+            sound.rateHz = r.rateHz;
+            if (r.kind == kWhole)
+                renderWrites(writes, name, r.rateHz, r.seconds, &sound);
+            else if (r.kind == kExtend || chip->begin(writes, name, r.rateHz))
+                sound.samples = chip->until(r.seconds);
             return soundBytes(sound);
         },
         error);
@@ -181,8 +233,37 @@ bool SearchRenderer::start(const std::string& name, std::string* error) {
 bool SearchRenderer::render(const std::vector<OplWrite>& writes, int rateHz, double seconds, EffectSound* sound) {
     if (!worker) return renderWrites(writes, emulator, rateHz, seconds, sound);
     std::string bytes;
-    if (!worker->call(requestBytes(writes, rateHz, seconds), &bytes)) return false;
+    if (!worker->call(requestBytes(kWhole, writes, rateHz, seconds), &bytes)) return false;
     soundFromBytes(bytes, sound);
+    return true;
+}
+
+bool SearchRenderer::begin(const std::vector<OplWrite>& writes, int rateHz, double seconds, EffectSound* sound) {
+    *sound = EffectSound{};
+    sound->rateHz = rateHz;
+    if (!worker) {
+        if (!stepped->begin(writes, emulator, rateHz)) return false;
+        appendSamples(sound, stepped->until(seconds));
+        return true;
+    }
+    std::string bytes;
+    if (!worker->call(requestBytes(kBegin, writes, rateHz, seconds), &bytes)) return false;
+    EffectSound part;
+    soundFromBytes(bytes, &part);
+    appendSamples(sound, part.samples);
+    return true;
+}
+
+bool SearchRenderer::extend(double seconds, EffectSound* sound) {
+    if (!worker) {
+        appendSamples(sound, stepped->until(seconds));
+        return true;
+    }
+    std::string bytes;
+    if (!worker->call(requestBytes(kExtend, {}, sound->rateHz, seconds), &bytes)) return false;
+    EffectSound part;
+    soundFromBytes(bytes, &part);
+    appendSamples(sound, part.samples);
     return true;
 }
 

@@ -68,10 +68,17 @@ public:
     bool start(const std::string& emulator, std::string* error);
     // As renderWrites with this emulator; false when the worker has ended.
     bool render(const std::vector<OplWrite>& writes, int rateHz, double seconds, EffectSound* sound);
+    // A render a part at a time, on one chip: begin() writes the play to a
+    // fresh chip and renders its first `seconds`; each extend() renders on
+    // until the sound is `seconds` long. The samples are those of one
+    // render of the whole length. False when the worker has ended.
+    bool begin(const std::vector<OplWrite>& writes, int rateHz, double seconds, EffectSound* sound);
+    bool extend(double seconds, EffectSound* sound);
 
 private:
     std::string emulator;
     std::unique_ptr<class WorkerProcess> worker;
+    std::unique_ptr<class SteppedRender> stepped;  // the chip of begin() and extend(), without a worker
 };
 
 // The message for an effect that gave no sound: "effect N plays nothing:

@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <fcntl.h>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "hosts/headless/script.h"
 #include "host/host_file.h"
 #include "host/screenshot.h"
+#include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/commands.h"
 #include "tools/sfxtool/cli/output.h"
 
@@ -32,84 +31,60 @@ struct RunOptions {
     bool portLogGiven = false, screenshotGiven = false, scriptGiven = false;
 };
 
-// The script is read twice: once to check every line before the run, once
-// line by line as the run plays it, so that its length costs no memory. A
-// plain file is opened again; anything else (stdin, a pipe) is kept in a
-// temporary file in between.
+// The script, read line by line as the run plays it (with the bounded
+// line reader of the banks), so that neither its length nor a line that
+// never ends costs memory, and nothing of it is copied anywhere. A plain
+// file is read twice: once to check every line before the run, then again
+// from where it started. Anything else (stdin, a pipe, a device) is read
+// once, and a line that cannot be read ends the run where it is.
 class ScriptInput {
 public:
     ~ScriptInput() {
-        if (!spool.empty()) std::remove(spool.c_str());
+        if (fd > STDERR_FILENO) close(fd);
     }
     // False with *error when the script cannot be read.
     bool open(const std::string& name, std::string* error) {
-        if (name == "-") return keep(std::cin, error);
-        struct stat st;
-        if (stat(name.c_str(), &st) != 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            *error = "is a directory";
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            std::ifstream in(name, std::ios::binary);
-            if (!in) {
-                *error = std::strerror(errno);
+        if (name == "-") {
+            fd = STDIN_FILENO;
+        } else {
+            struct stat st;
+            if (stat(name.c_str(), &st) != 0) {
+                *error = hostErrorText(errno);
                 return false;
             }
-            return keep(in, error);
+            if (S_ISDIR(st.st_mode)) {
+                *error = "is a directory";
+                return false;
+            }
+            fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                *error = hostErrorText(errno);
+                return false;
+            }
         }
-        path = name;
-        in.open(path, std::ios::binary);
-        if (!in) {
-            *error = std::strerror(errno);
-            return false;
-        }
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) startsAt = lseek(fd, 0, SEEK_CUR);
         return true;
     }
-    // The stream of the script, from its start.
-    std::istream& start() {
-        in.clear();
-        in.seekg(0);
-        return in;
+    // Whether every line can be checked before the run.
+    bool checkedFirst() const { return startsAt >= 0; }
+    // The lines of the script, from its start.
+    BoundedLineReader& start() {
+        if (startsAt >= 0) lseek(fd, startsAt, SEEK_SET);
+        lines.emplace(fd, kMaxScriptLineBytes);
+        return *lines;
     }
 
 private:
-    bool keep(std::istream& from, std::string* error) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/sfxtool-script-XXXXXX";
-        std::vector<char> chars(name.begin(), name.end());
-        chars.push_back('\0');
-        int fd = mkstemp(chars.data());
-        if (fd < 0) {
-            *error = std::string("no room for it: ") + std::strerror(errno);
-            return false;
-        }
-        close(fd);
-        spool = chars.data();
-        {
-            std::ofstream out(spool, std::ios::binary);
-            char chunk[1 << 16];
-            while (from.read(chunk, sizeof chunk) || from.gcount() > 0) out.write(chunk, from.gcount());
-            if (!out.flush()) {
-                *error = "no room for it in " + spool;
-                return false;
-            }
-        }
-        in.open(spool, std::ios::binary);
-        return static_cast<bool>(in);
-    }
-
-    std::string path, spool;
-    std::ifstream in;
+    int fd = -1;
+    off_t startsAt = -1;  // a plain file: where the script starts in it
+    std::optional<BoundedLineReader> lines;
 };
 
 int runRun(const RunOptions& o) {
     struct stat st;
     if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "sfxtool run: %s is not a directory\n", o.dir.c_str());
+        say("run", o.dir + " is not a directory");
         return 1;
     }
     const std::string scriptName = o.script == "-" ? "stdin" : o.script;
@@ -117,15 +92,17 @@ int runRun(const RunOptions& o) {
     if (o.scriptGiven) {
         std::string error;
         if (!input.open(o.script, &error)) {
-            std::fprintf(stderr, "sfxtool run: cannot read the script %s: %s\n", scriptName.c_str(), error.c_str());
+            say("run", "cannot read the script " + scriptName + ": " + error);
             return 1;
         }
-        ScriptReader check(input.start());
-        ScriptAction action;
-        while (check.next(&action)) {}
-        if (!check.error().empty()) {
-            std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), check.error().c_str());
-            return 2;
+        if (input.checkedFirst()) {
+            ScriptReader check(input.start());
+            ScriptAction action;
+            while (check.next(&action)) {}
+            if (!check.error().empty()) {
+                say("run", scriptName + ": " + check.error());
+                return 2;
+            }
         }
     }
     // What the run writes must not replace the script it reads, either.
@@ -135,16 +112,35 @@ int runRun(const RunOptions& o) {
         scriptId = hostFileIdOfOpenFile(STDIN_FILENO);
     else if (o.scriptGiven && hostFileIdOf(o.script, &id))
         scriptId = id;
-    std::istringstream noScript;
-    ScriptReader reader(!o.scriptGiven ? static_cast<std::istream&>(noScript) : input.start());
+    // Nor each other: the port log and the screenshot at the end, and the
+    // shots of the script, each name a file of their own.
+    HostNameInDirectory portLogName, screenshotName;
+    const bool portLogNamed = o.portLogGiven && hostNameInDirectoryOf(o.portLog, &portLogName);
+    const bool screenshotNamed = o.screenshotGiven && hostNameInDirectoryOf(o.screenshot, &screenshotName);
+    HostFileId portLogFile, screenshotFile;
+    if (portLogNamed && screenshotNamed &&
+        (sameHostName(portLogName, screenshotName) ||
+         (hostFileIdOf(o.portLog, &portLogFile) && hostFileIdOf(o.screenshot, &screenshotFile) &&
+          portLogFile == screenshotFile))) {
+        say("run", "cannot write " + o.screenshot + ": it is the port log too; nothing was written");
+        return 1;
+    }
+    portLogName.reason = "it is the port log of this run";
+    screenshotName.reason = "it is the screenshot of this run";
+    BoundedLineReader noScript = BoundedLineReader::ofText("", kMaxScriptLineBytes);
+    ScriptReader reader(!o.scriptGiven ? noScript : input.start());
 
     HeadlessBackend machine;
-    // Nor any bank the editor has read or written so far.
-    auto checks = [&] {
+    // Nor any bank the editor has read or written so far. The checks of
+    // every output, with the names of the other outputs.
+    enum class Output { portLog, screenshot, shot };
+    auto checks = [&](Output output) {
         HostWriteOptions options = outputChecks();
         if (scriptId) options.inputs.push_back(*scriptId);
         const std::vector<HostFileId>& banks = machine.drive().filesSeen();
         options.inputs.insert(options.inputs.end(), banks.begin(), banks.end());
+        if (portLogNamed && output != Output::portLog) options.names.push_back(portLogName);
+        if (screenshotNamed && output != Output::screenshot) options.names.push_back(screenshotName);
         return options;
     };
     // Nothing of the run is kept: the port log goes straight to its file.
@@ -152,7 +148,7 @@ int runRun(const RunOptions& o) {
     machine.opl.keepLog = false;
     PortLogFile portLog;
     std::string portLogError;
-    bool portLogOpen = o.portLogGiven && portLog.open(o.portLog, checks(), &portLogError);
+    bool portLogOpen = o.portLogGiven && portLog.open(o.portLog, checks(Output::portLog), &portLogError);
     machine.portLogTo = portLogOpen ? &portLog : nullptr;
     std::string tail;
     for (size_t i = 0; i < o.words.size(); ++i) tail += (i ? " " : "") + o.words[i];
@@ -161,8 +157,8 @@ int runRun(const RunOptions& o) {
     bool shotFailed = false;
     player.onShot = [&](const std::string& file) {
         std::string err;
-        if (!writeScreenshotPng(file, machine.screen.data(), &err, checks())) {
-            std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", file.c_str(), err.c_str());
+        if (!writeScreenshotPng(file, machine.screen.data(), &err, checks(Output::shot))) {
+            say("run", "cannot write " + file + ": " + err);
             shotFailed = true;
         }
     };
@@ -175,23 +171,25 @@ int runRun(const RunOptions& o) {
         // The script is over: the program ends where it is, with status 0.
     }
 
-    for (const auto& line : machine.consoleLines) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : machine.consoleLines) sayLine(line);
     if (!reader.error().empty()) {
-        // The file changed after it was checked.
-        std::fprintf(stderr, "sfxtool run: %s: %s\n", scriptName.c_str(), reader.error().c_str());
-        status = 2;
+        // A line of a script read only once, or of a file that changed
+        // after it was checked: the run did not go as the script says, and
+        // what it would have written at its end is not written.
+        say("run", scriptName + ": " + reader.error());
+        return 2;
     }
     if (shotFailed && status == 0) status = 1;
     if (o.portLogGiven) {
-        if (!portLogOpen || !portLog.commit(checks().inputs, &portLogError)) {
-            std::fprintf(stderr, "sfxtool: cannot write %s: %s\n", o.portLog.c_str(), portLogError.c_str());
+        if (!portLogOpen || !portLog.commit(checks(Output::portLog).inputs, &portLogError)) {
+            sayLine("sfxtool: cannot write " + o.portLog + ": " + portLogError);
             if (status == 0) status = 1;
         }
     }
     if (o.screenshotGiven) {
         std::string err;
-        if (!writeScreenshotPng(o.screenshot, machine.screen.data(), &err, checks())) {
-            std::fprintf(stderr, "sfxtool run: cannot write %s: %s\n", o.screenshot.c_str(), err.c_str());
+        if (!writeScreenshotPng(o.screenshot, machine.screen.data(), &err, checks(Output::screenshot))) {
+            say("run", "cannot write " + o.screenshot + ": " + err);
             if (status == 0) status = 1;
         }
     }

@@ -419,35 +419,39 @@ EMSCRIPTEN_KEEPALIVE bool toolsSlotIsEmpty(const int16_t* records, int n) {
 
 // ----------------------------------------------------------------- picture
 
-// What sfxtool plot draws of effect n: {heard, length_ms, wave: {time_ms,
-// low, high, peak}, envelope: [dB of 5 ms blocks], phases: {modulator,
-// carrier: {attack_ms, decay_ms, release_ms, sustain_db, hold}},
-// spectrogram: {columns, rows, binHz, topHz, floorDb}}; the spectrogram's
-// dB, column by column, are the bytes (toolsResultBytes) as 32-bit floats.
-EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
+// What sfxtool plot draws of effect n (with --linear when linear): {heard,
+// length_ms, wave: {time_ms, low, high, peak}, envelope: [dB of 5 ms
+// blocks], phases: {modulator, carrier: {attack_ms, decay_ms, release_ms,
+// sustain_db, hold}}, spectrogram: {columns, rows, log, lowHz, topHz,
+// binHz, floorDb}}. The spectrogram's rows are the FFT's bins from 0 Hz
+// (binHz apart) or, with log, spaced evenly in log frequency from lowHz to
+// topHz; its dB, column by column, are the bytes (toolsResultBytes) as
+// 32-bit floats.
+EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n, bool linear) {
     const EffectRecord r = bankOfRecords(records)[n];
     EffectSound rendered;
     renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &rendered);
     const MonoSound sound = monoOf(rendered);
-    const double length_ms = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
+    const double lengthMs = std::max(1.0, 1000.0 * sound.samples.size() / sound.rateHz);
     const WaveColumns wave = waveColumns(sound);
     const EnvelopePhases phases = envelopePhasesOf(r);
     auto phase = [](const OperatorEnvelope& e) {
         static const char* const holds[] = {"none", "neverStarts", "atFullLevel", "atSustainLevel"};
-        return "{\"attack_ms\":" + number(e.times.attack_ms) + ",\"decay_ms\":" + number(e.times.decay_ms) +
-               ",\"release_ms\":" + number(e.times.release_ms) + ",\"sustain_db\":" + number(e.times.sustain_db) +
+        return "{\"attack_ms\":" + number(e.times.attackMs) + ",\"decay_ms\":" + number(e.times.decayMs) +
+               ",\"release_ms\":" + number(e.times.releaseMs) + ",\"sustain_db\":" + number(e.times.sustainDb) +
                ",\"hold\":\"" + holds[static_cast<int>(e.hold)] + "\"}";
     };
-    const SpectrogramDb spectrogram = spectrogramDb(sound);
+    const SpectrogramDb spectrogram = linear ? spectrogramDb(sound) : logFrequencySpectrogramDb(sound);
     const std::vector<float> db(spectrogram.db.begin(), spectrogram.db.end());
     bytesAnswer(std::string(reinterpret_cast<const char*>(db.data()), db.size() * sizeof(float)));
     return answerWith("{\"heard\":" + std::string(rendered.heard ? "true" : "false") +
-                      ",\"length_ms\":" + number(length_ms) + ",\"wave\":{\"time_ms\":" + array(wave.time_ms, number) +
+                      ",\"length_ms\":" + number(lengthMs) + ",\"wave\":{\"time_ms\":" + array(wave.timeMs, number) +
                       ",\"low\":" + array(wave.low, number) + ",\"high\":" + array(wave.high, number) +
                       ",\"peak\":" + number(wave.peak) + "},\"envelope\":" + array(envelopeDb(sound), number) +
                       ",\"phases\":{\"modulator\":" + phase(phases.modulator) + ",\"carrier\":" +
                       phase(phases.carrier) + "},\"spectrogram\":{\"columns\":" + std::to_string(spectrogram.columns) +
-                      ",\"rows\":" + std::to_string(spectrogram.rows) +
+                      ",\"rows\":" + std::to_string(spectrogram.rows) + ",\"log\":" + (linear ? "false" : "true") +
+                      ",\"lowHz\":" + number(linear ? 0 : kLogAxisLowHz) +
                       ",\"binHz\":" + number(static_cast<double>(sound.rateHz) / kSpectrogramWindow) +
                       ",\"topHz\":" + number(kTopHz) + ",\"floorDb\":" + number(kSpectrogramFloorDb) + "}}");
 }
