@@ -1,13 +1,14 @@
 """The web page in headless Chromium: the first frame after the start click,
-the CPU of an idle page next to a blank page in the same browser, how soon
-a register write reaches the chip in the worklet, and the size of what a
-visitor downloads.
+the CPU of an idle page next to a blank page in a second instance of the
+same browser over the same time, how soon a register write reaches the
+chip in the worklet, and the size of what a visitor downloads.
 
     python3 bench/web_bench.py WEB_BUILD [start|idle|latency|size ...]
 """
 
 import gzip
 import os
+import re
 import statistics
 import sys
 import time
@@ -18,36 +19,70 @@ import browser  # noqa: E402
 import web_test  # noqa: E402
 from selenium.webdriver.common.actions.mouse_button import MouseButton  # noqa: E402
 
-TICKS = os.sysconf('SC_CLK_TCK')
 
-
-def tree_cpu_seconds(root_pid):
-    """User and system time of the process and all its descendants."""
-    parent, times = {}, {}
+def browser_threads(root_pid):
+    """Every thread of the process and all its descendants: (pid, tid) ->
+    (the process's kind, the thread's name, its time on a processor in ns).
+    The kernel's schedstat counts nanoseconds, where the user and system
+    times of /proc/PID/stat count hundredths of a second: an idle page
+    costs a few of those in ten seconds."""
+    parent, kinds = {}, {}
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
             continue
         try:
             with open('/proc/%s/stat' % entry) as f:
-                fields = f.read().rsplit(')', 1)[1].split()
+                parent[int(entry)] = int(f.read().rsplit(')', 1)[1].split()[1])
         except OSError:
             continue
-        parent[int(entry)] = int(fields[1])
-        times[int(entry)] = (int(fields[11]) + int(fields[12])) / TICKS
-    total, todo = 0.0, [root_pid]
+    todo = [root_pid]
     while todo:
         pid = todo.pop()
-        total += times.get(pid, 0.0)
+        try:
+            with open('/proc/%d/cmdline' % pid) as f:
+                command = f.read().replace('\0', ' ')
+        except OSError:
+            continue
+        kinds[pid] = ' '.join(re.findall(r'--(?:type|utility-sub-type)=(\S+)', command)) or 'browser'
         todo.extend(p for p, pp in parent.items() if pp == pid)
-    return total
+    threads = {}
+    for pid, kind in kinds.items():
+        try:
+            tids = os.listdir('/proc/%d/task' % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open('/proc/%d/task/%s/schedstat' % (pid, tid)) as f:
+                    ns = int(f.read().split()[0])
+                with open('/proc/%d/task/%s/comm' % (pid, tid)) as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            threads[(pid, int(tid))] = (kind, name, ns)
+    return threads
 
 
-def cpu_share(b, seconds):
-    # The browser's own processes (browser.py starts it beside chromedriver).
-    pid = b.process.pid
-    before, t0 = tree_cpu_seconds(pid), time.monotonic()
+def cpu_shares(browsers, seconds):
+    """The share of one core each browser's own processes take over the same
+    seconds (browser.py starts each beside its chromedriver), by kind of
+    process, and how many of their threads ended meanwhile (their last
+    moments are not counted)."""
+    before, t0 = [browser_threads(b.process.pid) for b in browsers], time.monotonic()
     time.sleep(seconds)
-    return (tree_cpu_seconds(pid) - before) / (time.monotonic() - t0)
+    after = [browser_threads(b.process.pid) for b in browsers]
+    elapsed = time.monotonic() - t0
+    shares = []
+    for was, now in zip(before, after):
+        by_kind = {}
+        for key, (kind, _, ns) in now.items():
+            by_kind[kind] = by_kind.get(kind, 0) + (ns - was.get(key, (kind, '', 0))[2]) / 1e9 / elapsed
+        shares.append((by_kind, sum(1 for key in was if key not in now)))
+    return shares
+
+
+def spread(values, unit='%'):
+    return 'median %.3f %s (%.3f to %.3f)' % (statistics.median(values), unit, min(values), max(values))
 
 
 def bench_start(server, runs=5):
@@ -63,22 +98,61 @@ def bench_start(server, runs=5):
           (statistics.median(times), min(times), max(times), runs))
 
 
-def bench_idle(server, seconds=10):
-    p = web_test.Page(server)
-    try:
-        p.start()
-        # The start-up note dies away, the chip rests, the page lets the
-        # audio device go.
-        p.b.wait_for(lambda: p.state()['audio'] == 'suspended', 'the audio device to rest', timeout=30)
-        page = cpu_share(p.b, seconds)
-        p.b.driver.get('about:blank')
-        time.sleep(1)
-        blank = cpu_share(p.b, seconds)
-    finally:
-        p.close()
-    print('idle: the editor waits for input, over %d s: %.2f %% of one core (the whole browser); '
-          'the same browser on a blank page: %.2f %% (%.1f times)' %
-          (seconds, 100 * page, 100 * blank, page / blank if blank > 0 else float('inf')))
+def bench_idle(server, rounds=3, windows=5, seconds=30):
+    """The idle page beside a blank page: in each round two fresh browsers
+    of the same Chromium started together, one on the page (started, its
+    start-up note died away, the audio device let go), one on about:blank,
+    both measured over the same windows of seconds from then on, so that
+    the machine's load and a fresh browser's own start-up work fall on both
+    alike. A fresh browser works in bursts for a minute or two, on a blank
+    page too: the windows are reported one by one, the later ones being
+    what an idle page costs for as long as it is left."""
+    pages = [[] for _ in range(windows)]
+    blanks = [[] for _ in range(windows)]
+    ended, kinds, settled = 0, {}, 0
+    for _ in range(rounds):
+        blank = browser.Browser(width=1000, height=800)
+        try:
+            p = web_test.Page(server)
+        except BaseException:
+            blank.close()
+            raise
+        try:
+            blank.driver.get('about:blank')
+            p.start()
+            p.b.wait_for(lambda: p.state()['audio'] == 'suspended', 'the audio device to rest', timeout=30)
+            for w in range(windows):
+                (page, page_ended), (empty, blank_ended) = cpu_shares([p.b, blank], seconds)
+                pages[w].append(100 * sum(page.values()))
+                blanks[w].append(100 * sum(empty.values()))
+                ended += page_ended + blank_ended
+                if w < windows // 2:
+                    continue
+                settled += 1
+                for kind in set(page) | set(empty):
+                    k = kinds.setdefault(kind, [0.0, 0.0])
+                    k[0] += 100 * page.get(kind, 0)
+                    k[1] += 100 * empty.get(kind, 0)
+        finally:
+            p.close()
+            blank.close()
+    print('idle: the editor waits for input, the chip rests; the whole browser beside a blank page in another '
+          'instance of it, over the same %d s windows from the audio device\'s rest on (%d rounds; %% of one '
+          'core, median and range):' % (seconds, rounds))
+    for w in range(windows):
+        print('  %3d to %3d s: the page %s, blank %s; %.2f times' %
+              (w * seconds, (w + 1) * seconds, spread(pages[w]), spread(blanks[w]),
+               sum(pages[w]) / sum(blanks[w]) if sum(blanks[w]) > 0 else float('inf')))
+    late = windows // 2
+    page_late = sum(sum(v) for v in pages[late:])
+    blank_late = sum(sum(v) for v in blanks[late:])
+    print('  from %d s on: %.2f times; in all: %.2f times' %
+          (late * seconds, page_late / blank_late, sum(map(sum, pages)) / sum(map(sum, blanks))))
+    for kind, (page, empty) in sorted(kinds.items(), key=lambda k: -k[1][0]):
+        print('    %-40s page %.3f %%, blank %.3f %% (means from %d s on)' %
+              (kind, page / settled, empty / settled, late * seconds))
+    if ended:
+        print('  (%d threads ended during the measurements; their last moments are not counted)' % ended)
 
 
 def bench_latency(server, plays=10):

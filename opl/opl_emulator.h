@@ -27,6 +27,11 @@ public:
 std::unique_ptr<OplEmulator> createOplEmulator(const std::string& name, int rateHz);
 // The emulators, the default first.
 const std::vector<std::string>& oplEmulatorNames();
+// One of them by its name (without "-opl2"), nullptr for another name. The
+// list is the program's: opl/emulator_list.cpp holds AdPlug's three; the
+// web page's tools, which render with the default alone, link Nuked OPL3
+// and no other (tools/sfxtool/web/nuked_only.cpp).
+std::unique_ptr<OplEmulator> createEmulatorChip(const std::string& name, int rateHz);
 // A name createOplEmulator takes: an emulator, with "-opl2" or without.
 bool isOplEmulatorName(const std::string& name);
 // The emulator a name stands for, without "-opl2": "nuked" for "nuked-opl2".

@@ -5,8 +5,11 @@
 
 #include "hosts/headless/headless.h"
 #include "app/run_editor.h"
+#include "bank/register_text.h"
+#include "editor/main_screen.h"
 #include "hosts/headless/script.h"
 #include "sound/effect_table.h"
+#include "support/editor_scripts.h"
 #include "support/test_support.h"
 
 namespace {
@@ -139,4 +142,84 @@ TEST(MainLoop, RepeatPauseEndsOnlyPastFifteenHundredths) {
     // Over midnight (8640000 hundredths a day) the difference is large: the
     // pause ends at once.
     EXPECT_EQ(pauseReads({8639995, 2}), 2u);
+}
+
+namespace {
+
+// A bank no other test uses: every field of every effect in its range, and
+// effect 1 far from the start values.
+std::vector<EffectRecord> offeredRecords() {
+    std::vector<EffectRecord> bank(kEffectCount);
+    for (int n = 0; n < kEffectCount; ++n)
+        for (int k = 1; k <= kFieldCount; ++k)
+            effectField(bank[static_cast<size_t>(n)], k) = static_cast<int16_t>((3 * n + k) % (fieldMaximum(k) + 1));
+    return bank;
+}
+
+std::string textOf(const std::vector<EffectRecord>& bank) {
+    std::vector<std::string> lines;
+    for (const EffectRecord& r : bank) lines.push_back(encodeRecord(r));
+    return bankText(lines);
+}
+
+// A headless machine that hands the program a bank, as the web page does
+// for Undo and its sound tools, from the first look after it is armed.
+class OfferingMachine : public HeadlessBackend {
+public:
+    std::vector<EffectRecord> bank;
+    bool armed = false;
+    int offers = 0;
+    size_t portsAtOffer = 0, chipWritesAtOffer = 0;
+
+private:
+    bool offeredBank(EffectRecord* table) override {
+        if (!armed) return false;
+        armed = false;
+        ++offers;
+        std::copy(bank.begin(), bank.end(), table);
+        portsAtOffer = portLog.size();
+        chipWritesAtOffer = opl.log.size();
+        return true;
+    }
+};
+
+}  // namespace
+
+// A bank offered while the main screen waits replaces the bank in the
+// editor: the current effect and the file name stay, the panel is drawn as
+// after a click (the screen is the one the same clicks give on that bank
+// loaded from its file), and nothing reaches a port or the drive.
+TEST(MainLoop, AnOfferedBankIsTakenWhileTheMainScreenWaits) {
+    const std::vector<EffectRecord> offered = offeredRecords();
+    const std::string script = "click 265 100\nwait 500\n";  // Fx number up: effect 1
+    ScratchDir dir;
+    const std::string start = bankText(defaultBank());
+    dir.write("BANK.SFX", start);
+    OfferingMachine m;
+    m.tail = "bank";
+    m.bank = offered;
+    Script lines;
+    std::string error;
+    ASSERT_TRUE(parseScript(script, &lines, &error)) << error;
+    ScriptPlayer player(m, lines);
+    m.onInputRequest = [&](bool keyboard) {
+        player.step(keyboard);
+        // The click is done; the program waits in the main loop.
+        if (player.linesDone() == 1 && m.offers == 0) m.armed = true;
+    };
+    runEditorHeadless(m, dir.path());
+    ASSERT_EQ(m.offers, 1);
+    for (int n = 0; n < kEffectCount; ++n) EXPECT_EQ(EffectTable[n], offered[static_cast<size_t>(n)]) << n;
+    EXPECT_EQ(currentEffect, 1);
+    EXPECT_EQ(currentFileName, "BANK.SFX");
+    EXPECT_EQ(m.portLog.size(), m.portsAtOffer);
+    EXPECT_EQ(m.opl.log.size(), m.chipWritesAtOffer);
+    EXPECT_EQ(m.hideLevel, 0);  // the pointer is shown again
+    EXPECT_EQ(dir.read("BANK.SFX"), start);
+
+    ScratchDir loaded;
+    loaded.write("BANK.SFX", textOf(offered));
+    EditorRun same = runEditorScript(loaded.path(), "bank", script);
+    EXPECT_TRUE(m.screen == same.screen) << "the panel is not the one the offered bank shows";
+    EXPECT_EQ(currentEffect, 1);
 }

@@ -4,10 +4,13 @@
 #
 # The chip is AdPlug's, compiled from the source of Debian's adplug package
 # at the version of the installed libadplug-dev, so that the page runs the
-# very emulators the desktop links (Nuked OPL3 by default). The source is
-# fetched by scripts/fetch-adplug-source with apt's own tools, into this
-# build folder and with a private apt configuration; the repository carries
-# no copy of an emulator.
+# very emulators the desktop links (Nuked OPL3 by default); the tools'
+# spectra are KISS FFT's, from the source of Debian's kissfft package at the
+# version of the installed libkissfft-dev (Debian's emscripten cannot link
+# FFTW, which sfxtool uses). The sources are fetched by
+# scripts/fetch-debian-source with apt's own tools, into this build folder
+# and with a private apt configuration; the repository carries no copy of
+# either.
 
 set(SFXED_WEB_OUTPUT "${CMAKE_BINARY_DIR}" CACHE PATH "Where the page's files go")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${SFXED_WEB_OUTPUT})
@@ -17,36 +20,56 @@ if(NOT EXISTS "${SFXED_HOST_BUILD}/generated/rom_font.inc")
   message(FATAL_ERROR "The web build needs the font table of a host build: -DSFXED_HOST_BUILD=<build> (make web does it)")
 endif()
 
-set(SFXED_ADPLUG_SOURCE "" CACHE PATH "An unpacked adplug source tree (empty: fetch Debian's into the build folder)")
-if(SFXED_ADPLUG_SOURCE STREQUAL "")
+# debian_source(VARIABLE BINARY_PACKAGE FILE): the unpacked source tree of
+# the Debian package that built BINARY_PACKAGE, at its installed version,
+# in VARIABLE; SFXED_<VARIABLE> names a tree of one's own instead.
+function(debian_source variable binary file)
+  set(SFXED_${variable} "" CACHE PATH "An unpacked source tree of what built ${binary} (empty: fetch Debian's)")
+  if(NOT SFXED_${variable} STREQUAL "")
+    set(${variable} ${SFXED_${variable}} PARENT_SCOPE)
+    return()
+  endif()
   execute_process(
-    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-adplug-source ${CMAKE_BINARY_DIR}/adplug
-    OUTPUT_VARIABLE ADPLUG_TREE OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-debian-source ${CMAKE_BINARY_DIR}/debian-source ${binary} ${file}
+    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE fetched)
   if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "Cannot get the source of Debian's adplug package (see above)")
+    message(FATAL_ERROR "Cannot get the source of Debian's package of ${binary} (see above)")
   endif()
-else()
-  set(ADPLUG_TREE ${SFXED_ADPLUG_SOURCE})
-endif()
-message(STATUS "AdPlug's emulators from ${ADPLUG_TREE}")
-# The emulator wrapper includes <adplug/...> as it does on the desktop.
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/adplug-include)
-file(CREATE_LINK ${ADPLUG_TREE}/src ${CMAKE_BINARY_DIR}/adplug-include/adplug SYMBOLIC)
+  set(${variable} ${tree} PARENT_SCOPE)
+endfunction()
+
+debian_source(ADPLUG_SOURCE libadplug-dev src/nukedopl.c)
+debian_source(KISSFFT_SOURCE libkissfft-dev kiss_fftr.c)
+message(STATUS "AdPlug's emulators from ${ADPLUG_SOURCE}, KISS FFT from ${KISSFFT_SOURCE}")
+# The code includes <adplug/...> and <kissfft/...> as on the desktop, where
+# Debian installs the headers there.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debian-include)
+file(CREATE_LINK ${ADPLUG_SOURCE}/src ${CMAKE_BINARY_DIR}/debian-include/adplug SYMBOLIC)
+file(CREATE_LINK ${KISSFFT_SOURCE} ${CMAKE_BINARY_DIR}/debian-include/kissfft SYMBOLIC)
 
 # --------------------------------------------------------------- the chip
-set(ADPLUG_EMULATORS
-  ${ADPLUG_TREE}/src/nukedopl.c ${ADPLUG_TREE}/src/nemuopl.cpp
-  ${ADPLUG_TREE}/src/fmopl.c ${ADPLUG_TREE}/src/emuopl.cpp
-  ${ADPLUG_TREE}/src/woodyopl.cpp)
+# Nuked OPL3 (the default, and the tools' only one), and MAME's and Woody's.
 enable_language(C)
-add_library(adplug_emulators STATIC ${ADPLUG_EMULATORS})
-# Their code as AdPlug ships it: its warnings are not ours to mend.
-target_compile_options(adplug_emulators PRIVATE -w -fno-exceptions)
-# Included as the desktop includes the installed headers: as the system's.
-target_include_directories(adplug_emulators SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/adplug-include)
+add_library(adplug_nuked STATIC ${ADPLUG_SOURCE}/src/nukedopl.c ${ADPLUG_SOURCE}/src/nemuopl.cpp)
+add_library(adplug_emulators STATIC ${ADPLUG_SOURCE}/src/fmopl.c ${ADPLUG_SOURCE}/src/emuopl.cpp
+  ${ADPLUG_SOURCE}/src/woodyopl.cpp)
+target_link_libraries(adplug_emulators PUBLIC adplug_nuked)
+foreach(emulators adplug_nuked adplug_emulators)
+  # Their code as AdPlug ships it: its warnings are not ours to mend.
+  target_compile_options(${emulators} PRIVATE -w -fno-exceptions)
+  # Included as the desktop includes the installed headers: as the system's.
+  target_include_directories(${emulators} SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
+endforeach()
 
-add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/plain_opl2.cpp)
+# KISS FFT's real transform, in double precision as sfxtool's FFTW.
+add_library(kissfft STATIC ${KISSFFT_SOURCE}/kiss_fft.c ${KISSFFT_SOURCE}/kiss_fftr.c)
+target_compile_options(kissfft PRIVATE -w)
+target_compile_definitions(kissfft PUBLIC kiss_fft_scalar=double)
+target_include_directories(kissfft SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/debian-include)
+
+add_executable(sfxchip hosts/web/chip_worklet.cpp opl/opl_renderer.cpp opl/opl_emulator.cpp opl/plain_opl2.cpp
+  opl/nuked_opl.cpp opl/emulator_list.cpp)
 set_target_properties(sfxchip PROPERTIES SUFFIX ".wasm")
 target_include_directories(sfxchip PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(sfxchip PRIVATE -fno-exceptions)
@@ -85,17 +108,23 @@ set(SFXTOOL ${CMAKE_SOURCE_DIR}/tools/sfxtool)
 file(GLOB WEB_BANK_SOURCES CONFIGURE_DEPENDS bank/*.cpp)
 file(GLOB WEB_INSTRUMENT_SOURCES CONFIGURE_DEPENDS instruments/*.cpp)
 add_executable(sfxtools tools/sfxtool/web/page_tools.cpp ${WEB_BANK_SOURCES} dos/dos_names.cpp
-  opl/opl_emulator.cpp opl/plain_opl2.cpp opl/envelope.cpp opl/voice.cpp
+  opl/opl_emulator.cpp opl/plain_opl2.cpp opl/nuked_opl.cpp ${SFXTOOL}/web/nuked_only.cpp opl/envelope.cpp opl/voice.cpp
   ${SFXTOOL}/render/render.cpp host/parallel_work.cpp
   ${SFXTOOL}/design/recipes.cpp ${SFXTOOL}/design/variation.cpp ${SFXTOOL}/design/design_adapters.cpp
   ${SFXTOOL}/design/field_ranges.cpp ${SFXTOOL}/design/slot_effects.cpp ${SFXTOOL}/design/levels.cpp
   ${SFXTOOL}/export/dro_vgm.cpp ${SFXTOOL}/export/header.cpp
   ${WEB_INSTRUMENT_SOURCES} ${SFXTOOL}/render/wav_file.cpp
-  ${SFXTOOL}/picture/plot_numbers.cpp)
+  ${SFXTOOL}/picture/plot_numbers.cpp ${SFXTOOL}/picture/spectrogram.cpp ${SFXTOOL}/design/spectrum.cpp
+  ${SFXTOOL}/web/spectrum_kissfft.cpp)
 set_target_properties(sfxtools PROPERTIES SUFFIX ".js")
 target_include_directories(sfxtools PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(sfxtools PRIVATE adplug_emulators)
-target_link_options(sfxtools PRIVATE
+target_link_libraries(sfxtools PRIVATE adplug_nuked kissfft)
+# Built for size: the tools answer a click, and a render of 10 s takes as
+# long at -Oz as at -O3 within a few per cent (the chip itself, shared with
+# the worklet, stays at -O3), while the module is a third smaller.
+target_compile_options(sfxtools PRIVATE -Oz)
+target_compile_options(kissfft PRIVATE -Oz)
+target_link_options(sfxtools PRIVATE -Oz
   -sMODULARIZE=1 -sEXPORT_NAME=createSfxtools -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=['_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']")

@@ -32,7 +32,7 @@ cd "$source" || exit 1
 core="app sound files screen editor"
 # Host interfaces: the system headers of the OS, the outside libraries, and
 # the standard headers that reach files, threads or signals of the host.
-host='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|poll\.h|sched\.h|signal\.h|csignal|pthread\.h|termios\.h|dlfcn\.h|grp\.h|pwd\.h|spawn\.h|glob\.h|fnmatch\.h|utime\.h|netdb\.h|netinet/.*|arpa/.*|linux/.*|pty\.h|windows\.h|emscripten.*|SDL.*|adplug/.*|png\.h|pngconf\.h|zlib\.h|sndfile\.h|sndfile\.hh|ebur128\.h|fftw3\.h|plplot/.*|CLI/.*|nlohmann/.*|fstream|filesystem|iostream|thread|future|mutex|condition_variable)$'
+host='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|poll\.h|sched\.h|signal\.h|csignal|pthread\.h|termios\.h|dlfcn\.h|grp\.h|pwd\.h|spawn\.h|glob\.h|fnmatch\.h|utime\.h|netdb\.h|netinet/.*|arpa/.*|linux/.*|pty\.h|windows\.h|emscripten.*|SDL.*|adplug/.*|png\.h|pngconf\.h|zlib\.h|sndfile\.h|sndfile\.hh|ebur128\.h|fftw3\.h|kissfft/.*|plplot/.*|CLI/.*|nlohmann/.*|fstream|filesystem|iostream|thread|future|mutex|condition_variable)$'
 
 failed=0
 breach() {

@@ -97,6 +97,15 @@ def fundamental_hz(x, rate):
     return 0
 
 
+def heat_colours(v):
+    """The colours of sfxtool plot's spectrograms at levels v (0 the floor,
+    1 the loudest): black through purple, red and orange to pale yellow,
+    straight between these, as 0 to 255 RGB."""
+    at = [0, 0.35, 0.6, 0.8, 1]
+    rgb = [(0, 0, 0), (0.35, 0, 0.47), (0.86, 0.12, 0.12), (1, 0.63, 0), (1, 1, 0.7)]
+    return np.stack([np.interp(v, at, [c[i] for c in rgb]) for i in range(3)], axis=-1) * 255
+
+
 class Page:
     """The page in a browser of its own (a fresh profile unless given)."""
 
@@ -804,6 +813,73 @@ class WebPage(unittest.TestCase):
         # The picture is drawn again a moment after each change (changes
         # closer together than that are drawn once): it shows the last.
         q.b.wait_for(lambda: q.state()['pictureShowsTheBank'], 'the picture of the last effect')
+
+    def test_the_spectrogram_is_sfxtools_and_shows_the_fundamental_where_sfxtool_puts_it(self):
+        # Three tonal effects whose loudest partial is their note, in slots
+        # 0 to 2, on plot's logarithmic axis, and the last on its linear one
+        # too: sfxtool's numbers are FFTW's, the page's KISS FFT's.
+        lines = self.bank('VARIED.SFX').split(b'\r\n')[:26]
+        lines[0:3] = [lines[3], lines[11], lines[18]]
+        data = b'\r\n'.join(lines) + b'\r\n'
+        bank = os.path.join(self.dir, 'SPECTRA.SFX')
+        with open(bank, 'wb') as f:
+            f.write(data)
+        p = self.page(fragment=share_fragment('SPECTRA.SFX', data))
+        p.start()
+        for n, linear in [(0, False), (1, False), (2, False), (2, True)]:
+            with self.subTest(effect=n, linear=linear):
+                if linear:
+                    p.b.driver.find_element('id', 'linear-axis').click()
+                elif n:
+                    p.pointer(261, 100, MouseButton.LEFT)  # Fx number up
+                key = '%d:' % n
+                p.b.wait_for(lambda: (lambda s: s and s['drawn'].startswith(key) and
+                                      s['drawn'].endswith(':linear') == linear)(
+                    p.b.js('return window.sfxedPage.spectrogram(false)')), 'the picture of effect %d' % n)
+                s = p.b.js('return window.sfxedPage.spectrogram(true)')
+                self.assertEqual(s['log'], not linear)
+                command = [os.path.join(HOST_BUILD, 'spectrogram_numbers'), bank, str(n)] + (['--linear'] * linear)
+                out = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split()
+                columns, rows, bin_hz = int(out[0]), int(out[1]), float(out[2])
+                want = np.array(out[3:], float).reshape(columns, rows)
+                self.assertEqual((s['columns'], s['rows']), (columns, rows))
+                self.assertAlmostEqual(s['binHz'], bin_hz, places=3)
+                have = np.frombuffer(base64.urlsafe_b64decode(s['db'] + '=' * (-len(s['db']) % 4)),
+                                     np.float32).reshape(columns, rows)
+                # Two FFTs in double precision, the page's numbers carried
+                # as 32-bit floats: a thousandth of a dB.
+                self.assertLess(np.abs(have - want).max(), 1e-3)
+
+                # The frequency of a row's middle, and of a height on the
+                # panel (from its bottom, as a share of its height).
+                def row_hz(r):
+                    if not s['log']:
+                        return r * s['binHz']
+                    return s['lowHz'] * (s['topHz'] / s['lowHz']) ** ((r + 0.5) / rows)
+
+                def height_hz(share):
+                    if not s['log']:
+                        return share * s['topHz']
+                    return s['lowHz'] * (s['topHz'] / s['lowHz']) ** share
+                info = subprocess.run([SFXTOOL, 'info', bank, str(n)], check=True, capture_output=True, text=True)
+                note_hz = float(info.stdout.split('note', 1)[1].split()[0])
+                loudest = int((10 ** (have / 10)).mean(axis=0).argmax())
+                row_width_hz = abs(row_hz(loudest + 0.5) - row_hz(loudest - 0.5))
+                self.assertLessEqual(abs(row_hz(loudest) - note_hz), s['binHz'] + row_width_hz)
+                # On the canvas: the panel's colours read back as dB (plot's
+                # colour map), the loudest line is at the note.
+                panel = s['panel']
+                height = panel['bottom'] - panel['top']
+                pixels = np.frombuffer(base64.urlsafe_b64decode(s['pixels'] + '=' * (-len(s['pixels']) % 4)),
+                                       np.uint8).reshape(height, -1, 4)
+                shown = pixels[1:, 1::4, :3].astype(float)  # inside the frame
+                levels = np.linspace(s['floorDb'], 0, 181)
+                colours = heat_colours((levels - s['floorDb']) / -s['floorDb'])
+                nearest = ((shown[:, :, None, :] - colours[None, None, :, :]) ** 2).sum(axis=3).argmin(axis=2)
+                y = panel['top'] + 1 + int((10 ** (levels[nearest] / 10)).mean(axis=1).argmax()) + 0.5
+                shown_hz = height_hz((panel['bottom'] - y) / height)
+                pixel_hz = abs(height_hz((panel['bottom'] - y + 1) / height) - shown_hz)
+                self.assertLessEqual(abs(shown_hz - note_hz), s['binHz'] + pixel_hz, (shown_hz, note_hz))
 
     def test_a_share_link_of_one_effect_goes_into_a_chosen_slot(self):
         varied = self.bank('VARIED.SFX')

@@ -1057,11 +1057,11 @@
   // ----------------------------------------------------------- the picture
 
   // The picture of the current effect, as sfxtool plot draws it (its
-  // waveform and its envelope with each operator's phases), drawn again a
-  // moment after each change.
+  // waveform, its envelope with each operator's phases, and its
+  // spectrogram), drawn again a moment after each change.
   const picture = $('picture');
   const pictureContext = picture.getContext('2d');
-  let pictureTimer = 0, pictureAsked = null, pictureDrawn = null, picturesDrawn = 0;
+  let pictureTimer = 0, pictureAsked = null, pictureDrawn = null, picturesDrawn = 0, lastPicture = null;
   function bankChanged() {
     updateControls();
     clearTimeout(pictureTimer);
@@ -1070,9 +1070,32 @@
 
   const kInk = '#000', kWave = 'rgb(110,110,130)', kEnvelope = 'rgb(0,230,255)', kGrid = 'rgb(190,190,190)';
   const kOperators = [['modulator', 'mod', 'rgb(30,80,220)'], ['carrier', 'car', 'rgb(210,30,30)']];
+  // The spectrogram's colours, as plot's: black through purple, red and
+  // orange to pale yellow (from the floor to 0 dB), straight between these.
+  const kHeat = [[0, [0, 0, 0]], [0.35, [0.35, 0, 0.47]], [0.6, [0.86, 0.12, 0.12]], [0.8, [1, 0.63, 0]],
+    [1, [1, 1, 0.7]]];
+  function heat(v) {
+    let k = 1;
+    while (k < kHeat.length - 1 && v > kHeat[k][0]) k++;
+    const [a, ca] = kHeat[k - 1], [b, cb] = kHeat[k];
+    const f = Math.min(1, Math.max(0, (v - a) / (b - a)));
+    return ca.map(function (c, i) { return Math.round(255 * (c + (cb[i] - c) * f)); });
+  }
+  // Where each panel is, in the canvas's pixels; the spectrogram has a line
+  // of pixels for each of the log axis' 320 rows, so none is blended away.
+  const kPanels = {
+    left: 58, right: 584, wave: { top: 18, bottom: 118 }, bars: 142,
+    envelope: { top: 180, bottom: 316 }, spectrogram: { top: 340, bottom: 660 },
+  };
 
-  // What a picture is of: the effect and the bank's records.
-  function pictureKey(bank) { return bank ? bank.effect + ':' + bank.records.join(',') : null; }
+  // What a picture is of: the effect, the bank's records and the
+  // spectrogram's frequency axis (logarithmic as plot's, or linear as plot
+  // --linear's).
+  const linearAxis = $('linear-axis');
+  function pictureKey(bank) {
+    return bank ? bank.effect + ':' + bank.records.join(',') + (linearAxis.checked ? ':linear' : '') : null;
+  }
+  linearAxis.addEventListener('change', drawPicture);
 
   async function drawPicture() {
     const bank = currentBank();
@@ -1082,26 +1105,27 @@
     pictureAsked = key;
     let p;
     try {
-      p = await tools.call('toolsPicture', [bank.records, bank.effect]);
+      p = await tools.call('toolsPicture', [bank.records, bank.effect, linearAxis.checked]);
     } finally {
       pictureAsked = null;
     }
     pictureDrawn = key;
     picturesDrawn++;
+    lastPicture = p;
     $('effect-title').textContent = 'Effect ' + bank.effect + ' of ' + bank.name + (p.heard ? '' : ' (silent)');
     paintPicture(p);
   }
 
   function paintPicture(p) {
     const g = pictureContext, W = picture.width, H = picture.height;
-    const left = 58, right = W - 12, width = right - left;
+    const left = kPanels.left, right = kPanels.right, width = right - left;
     const x = function (ms) { return left + ms / p.length_ms * width; };
     g.fillStyle = '#fff';
     g.fillRect(0, 0, W, H);
     g.font = '11px sans-serif';
     g.lineWidth = 1;
     // The waveform: the least and the largest sample of each column.
-    const wave = { top: 18, bottom: 130 };
+    const wave = kPanels.wave;
     const wy = function (v) { return (wave.top + wave.bottom) / 2 - v / p.wave.peak * (wave.bottom - wave.top) / 2; };
     g.fillStyle = kWave;
     g.beginPath();
@@ -1110,11 +1134,11 @@
     g.fill();
     frame(g, left, wave.top, width, wave.bottom - wave.top, 'Waveform (full scale 1)');
     // The phases of each operator as bars, and the envelope below them.
-    const env = { top: 190, bottom: H - 30 };
+    const env = kPanels.envelope;
     const ey = function (db) { return env.top + (-db / 90) * (env.bottom - env.top); };
     kOperators.forEach(function (o, i) {
       const e = p.phases[o[0]];
-      const barTop = 148 + i * 18;
+      const barTop = kPanels.bars + i * 18;
       g.fillStyle = kInk;
       g.fillText(o[1], left - 30, barTop + 11);
       const ms = function (v) { return v === null ? Infinity : v; };
@@ -1163,19 +1187,81 @@
     p.envelope.forEach(function (db, i) { g.lineTo(x((i + 0.5) * 5), ey(db)); });
     g.stroke();
     g.lineWidth = 1;
-    frame(g, left, env.top, width, env.bottom - env.top, 'Envelope (RMS of 5 ms, dB of full scale), and each operator\'s phases');
+    frame(g, left, env.top, width, env.bottom - env.top);
+    g.fillText('Envelope (RMS of 5 ms, dB of full scale), and each operator\'s phases', left, kPanels.bars - 5);
     g.fillStyle = kInk;
     g.fillText('0', left - 14, env.top + 4);
     g.fillText('-90', left - 24, env.bottom + 4);
+    paintSpectrogram(g, p);
+    g.fillStyle = kInk;
     g.fillText('0 ms', left, H - 12);
     const total = Math.round(p.length_ms) + ' ms';
     g.fillText(total, right - g.measureText(total).width, H - 12);
   }
+
+  // The spectrogram: column c of the numbers spans the c-th equal part of
+  // the sound; row r is the bin of r times binHz on a linear axis, or the
+  // r-th of the rows spaced evenly in log frequency from lowHz to topHz.
+  // Its scale beside it.
+  function paintSpectrogram(g, p) {
+    const s = p.spectrogram, panel = kPanels.spectrogram, left = kPanels.left, right = kPanels.right;
+    const cells = new ImageData(s.columns, s.rows);
+    for (let c = 0; c < s.columns; c++)
+      for (let r = 0; r < s.rows; r++) {
+        const rgb = heat((p.floats[c * s.rows + r] - s.floorDb) / -s.floorDb);
+        const at = ((s.rows - 1 - r) * s.columns + c) * 4;
+        cells.data.set(rgb, at);
+        cells.data[at + 3] = 255;
+      }
+    const image = document.createElement('canvas');
+    image.width = s.columns;
+    image.height = s.rows;
+    image.getContext('2d').putImageData(cells, 0, 0);
+    const height = panel.bottom - panel.top;
+    const hzY = s.log
+      ? function (hz) { return panel.bottom - Math.log(hz / s.lowHz) / Math.log(s.topHz / s.lowHz) * height; }
+      : function (hz) { return panel.bottom - hz / s.topHz * height; };
+    g.save();
+    g.beginPath();
+    g.rect(left, panel.top, right - left, height);
+    g.clip();
+    // Scaled as plot's cells are drawn, each a share of the panel: a row
+    // narrower than a pixel is blended into it, never left out.
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = 'high';
+    const top = s.log ? panel.top : hzY((s.rows - 0.5) * s.binHz);
+    const bottom = s.log ? panel.bottom : hzY(-0.5 * s.binHz);
+    g.drawImage(image, left, top, right - left, bottom - top);
+    g.restore();
+    frame(g, left, panel.top, right - left, height, 'Spectrogram (dB below the loudest)');
+    g.fillStyle = kInk;
+    const marks = s.log ? [[50, '50'], [100, '100'], [200, '200'], [500, '500'], [1000, '1k'], [2000, '2k'],
+      [5000, '5k'], [10000, '10k']] : [0, 2, 4, 6, 8, 10].map(function (k) { return [1000 * k, String(k)]; });
+    for (const [hz, name] of marks) {
+      g.fillText(name, left - 6 - g.measureText(name).width, hzY(hz) + 4);
+      g.fillRect(left, Math.round(hzY(hz)), 5, 1);
+    }
+    g.fillText(s.log ? 'Hz' : 'kHz', left - 56, (panel.top + panel.bottom) / 2 + 4);
+    // The scale: from the floor at the bottom to 0 dB at the top.
+    const barLeft = right + 14, barWidth = 12;
+    for (let y = panel.top; y < panel.bottom; y++) {
+      const rgb = heat(1 - (y + 0.5 - panel.top) / (panel.bottom - panel.top));
+      g.fillStyle = 'rgb(' + rgb.join(',') + ')';
+      g.fillRect(barLeft, y, barWidth, 1);
+    }
+    g.strokeStyle = kInk;
+    g.strokeRect(barLeft + 0.5, panel.top + 0.5, barWidth, panel.bottom - panel.top);
+    g.fillStyle = kInk;
+    g.fillText('0', barLeft + barWidth + 4, panel.top + 8);
+    g.fillText(String(s.floorDb), barLeft + barWidth + 4, panel.bottom);
+    g.fillText('dB', barLeft, panel.bottom + 14);
+  }
+  // A panel's frame, with its title above it when given.
   function frame(g, x, y, w, h, title) {
     g.strokeStyle = kInk;
     g.strokeRect(x + 0.5, y + 0.5, w, h);
     g.fillStyle = kInk;
-    g.fillText(title, x, y - 4);
+    if (title) g.fillText(title, x, y - 4);
   }
 
   function updateControls() {
@@ -1348,6 +1434,24 @@
         canvasCss: [canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top,
           canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height],
       };
+    },
+    // The last picture's spectrogram: what it is of (drawn, a picture's
+    // key), its numbers ({columns, rows, log, lowHz, topHz, binHz, floorDb}
+    // as toolsPicture gives them; with cells, its dB as the base64url of
+    // their 32-bit floats, and the RGBA pixels of its panel likewise) and
+    // its panel on the picture's canvas ({left, right, top, bottom}, in the
+    // canvas's pixels).
+    spectrogram: function (cells) {
+      if (!lastPicture) return null;
+      const panel = { left: kPanels.left, right: kPanels.right, top: kPanels.spectrogram.top,
+        bottom: kPanels.spectrogram.bottom };
+      const s = Object.assign({ panel: panel, drawn: pictureDrawn }, lastPicture.spectrogram);
+      if (cells) {
+        s.db = base64url(new Uint8Array(lastPicture.floats.buffer));
+        s.pixels = base64url(pictureContext.getImageData(panel.left, panel.top, panel.right - panel.left,
+          panel.bottom - panel.top).data);
+      }
+      return s;
     },
     // The screen as the canvas shows it, RGBA.
     canvasPixels: function () { return Array.from(context.getImageData(0, 0, kWidth, kHeight).data); },

@@ -35,14 +35,20 @@ function argumentsIn(m, args, held) {
   });
 }
 
-// How each call's answer comes back: JSON, a string, bytes or a number.
+// How each call's answer comes back: JSON, a string, bytes, a number, or
+// JSON with the bytes of 32-bit floats beside it (as its member floats).
 const kAnswers = {
   toolsCheckUpload: 'json', toolsCheckBank: 'json', toolsSameName: 'json', toolsDosNames: 'json',
   toolsRename: 'json', toolsCategories: 'json', toolsFieldNames: 'json', toolsGenerate: 'json',
-  toolsVary: 'json', toolsPicture: 'json', toolsEffectOfLine: 'json', toolsEffectLine: 'text',
+  toolsVary: 'json', toolsPicture: 'json+floats', toolsEffectOfLine: 'json', toolsEffectLine: 'text',
   toolsWav: 'bytes', toolsDro: 'bytes', toolsVgm: 'bytes', toolsSbi: 'bytes', toolsHeader: 'bytes',
   toolsBankText: 'bytes', toolsSlotIsEmpty: 'number', toolsBankName: 'json',
 };
+
+// The last bytes a call gave, a copy of size bytes of them.
+function resultBytes(m, size) {
+  return m.HEAPU8.slice(m._toolsResultBytes(), m._toolsResultBytes() + size);
+}
 
 onmessage = async function (e) {
   const { id, call, args } = e.data;
@@ -55,8 +61,12 @@ onmessage = async function (e) {
     let result = value;
     if (kind === 'json') result = JSON.parse(m.UTF8ToString(value));
     else if (kind === 'text') result = m.UTF8ToString(value);
-    else if (kind === 'bytes') result = m.HEAPU8.slice(m._toolsResultBytes(), m._toolsResultBytes() + value);
-    postMessage({ id: id, result: result });
+    else if (kind === 'bytes') result = resultBytes(m, value);
+    else if (kind === 'json+floats') {
+      result = JSON.parse(m.UTF8ToString(value));
+      result.floats = new Float32Array(resultBytes(m, m._toolsResultSize()).buffer);
+    }
+    postMessage({ id: id, result: result }, result && result.floats ? [result.floats.buffer] : []);
   } catch (error) {
     postMessage({ id: id, error: String(error && error.message || error) });
   } finally {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bank/effect_record.h"
 
@@ -14,3 +16,8 @@ bool recordInRange(const EffectRecord& r, std::string* problem);
 // ("pitch" names octave, frequencyNumber and carMultiplier, which set the
 // carrier's frequency); false and *error on an unknown name.
 bool parseFieldList(const std::string& text, bool locked[kFieldCount], std::string* error);
+
+// The items of a list separated by commas, as std::getline reads them: an
+// empty item stands for itself, but an empty last one is none ("a,,b," is
+// "a", "", "b"; "" is no item).
+std::vector<std::string_view> commaItems(std::string_view text);

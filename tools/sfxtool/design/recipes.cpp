@@ -1,7 +1,7 @@
 #include "tools/sfxtool/design/recipes.h"
 
+#include <cctype>
 #include <cstdlib>
-#include <sstream>
 
 #include "tools/sfxtool/design/design_random.h"
 #include "tools/sfxtool/design/field_ranges.h"
@@ -85,18 +85,26 @@ const Recipe* findRecipe(std::string_view name) {
 
 bool recipeDraws(const Recipe& recipe, FieldDraw draws[kFieldCount], std::string* error) {
     for (int k = 0; k < kFieldCount; ++k) draws[k] = {0, 0};
-    std::istringstream in(recipe.fields);
-    for (std::string item; std::getline(in, item, ',');) {
-        std::istringstream words(item);
-        std::string name, range;
-        words >> name >> range;
+    for (std::string_view item : commaItems(recipe.fields)) {
+        // "NAME RANGE": the first two words of the item.
+        std::string_view rest = item;
+        auto word = [&rest] {
+            size_t from = 0, to = 0;
+            while (from < rest.size() && std::isspace(static_cast<unsigned char>(rest[from]))) ++from;
+            for (to = from; to < rest.size() && !std::isspace(static_cast<unsigned char>(rest[to]));) ++to;
+            std::string_view w = rest.substr(from, to - from);
+            rest.remove_prefix(to);
+            return w;
+        };
+        const std::string_view name = word();
+        const std::string range(word());
         int k = fieldNumber(name);
         char* end = nullptr;
         long low = std::strtol(range.c_str(), &end, 10);
         long high = low;
         if (*end == '-') high = std::strtol(end + 1, &end, 10);
         if (k == 0 || range.empty() || *end != '\0' || low < 0 || high < low || high > fieldMaximum(k)) {
-            *error = std::string(recipe.name) + ": cannot use '" + item + "'";
+            *error = std::string(recipe.name) + ": cannot use '" + std::string(item) + "'";
             return false;
         }
         draws[k - 1] = {static_cast<int16_t>(low), static_cast<int16_t>(high)};

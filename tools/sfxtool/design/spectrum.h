@@ -1,9 +1,12 @@
-// Short-time spectra of a sound through FFTW: a Hann window of a fixed
-// number of samples, the power of each frequency bin.
+// Short-time spectra of a sound: a Hann window of a fixed number of
+// samples, the power of each frequency bin. The transform itself is the FFT
+// library's: FFTW for sfxtool (spectrum_fftw.cpp), KISS FFT for the web
+// page, which cannot link FFTW (tools/sfxtool/web/spectrum_kissfft.cpp).
 #pragma once
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // A sound as the analyses take it: mono samples at full scale +-1.
@@ -12,9 +15,17 @@ struct MonoSound {
     std::vector<float> samples;
 };
 
+// The FFT library's side: a plan of the real-to-complex transform of size
+// samples, and its run from size samples into size / 2 + 1 bins. A plan is
+// run by one thread at a time (each ShortTimeSpectrum makes its own).
+using FourierPlan = std::unique_ptr<void, void (*)(void*)>;
+FourierPlan fourierPlan(int size);
+void runFourierPlan(void* plan, const double* in, std::complex<double>* out);
+
 class ShortTimeSpectrum {
 public:
-    // window samples per frame (any size; FFTW plans it once per size).
+    // window samples per frame: an even number (KISS FFT's real transform
+    // takes no other; FFTW takes any).
     explicit ShortTimeSpectrum(int window);
     int window() const { return size; }
     int bins() const { return size / 2 + 1; }
@@ -28,7 +39,7 @@ public:
 
 private:
     int size;
-    void* plan;  // an fftw_plan, shared by every analysis of this size
+    FourierPlan plan;
     std::vector<double> taper, in;
     std::vector<std::complex<double>> spectrum;
 };

@@ -223,8 +223,9 @@ int bytesAnswer(std::string bytes) {
 
 extern "C" {
 
-// The last bytes an export gave.
+// The last bytes an export or a picture gave, and how many.
 EMSCRIPTEN_KEEPALIVE const char* toolsResultBytes() { return resultBytes.data(); }
+EMSCRIPTEN_KEEPALIVE int toolsResultSize() { return static_cast<int>(resultBytes.size()); }
 
 // Whether the drive takes an upload of this name and these bytes (the
 // first bytes of the file, size of them; fullSize the file's own), among the
@@ -418,11 +419,15 @@ EMSCRIPTEN_KEEPALIVE bool toolsSlotIsEmpty(const int16_t* records, int n) {
 
 // ----------------------------------------------------------------- picture
 
-// What sfxtool plot draws of effect n, apart from the spectrogram:
-// {heard, length_ms, wave: {time_ms, low, high, peak}, envelope: [dB of
-// 5 ms blocks], phases: {modulator, carrier: {attack_ms, decay_ms,
-// release_ms, sustain_db, hold}}}.
-EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
+// What sfxtool plot draws of effect n (with --linear when linear): {heard,
+// length_ms, wave: {time_ms, low, high, peak}, envelope: [dB of 5 ms
+// blocks], phases: {modulator, carrier: {attack_ms, decay_ms, release_ms,
+// sustain_db, hold}}, spectrogram: {columns, rows, log, lowHz, topHz,
+// binHz, floorDb}}. The spectrogram's rows are the FFT's bins from 0 Hz
+// (binHz apart) or, with log, spaced evenly in log frequency from lowHz to
+// topHz; its dB, column by column, are the bytes (toolsResultBytes) as
+// 32-bit floats.
+EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n, bool linear) {
     const EffectRecord r = bankOfRecords(records)[n];
     EffectSound rendered;
     renderRecord(r, kDefaultEmulator, kOplNativeRateHz, 0, &rendered);
@@ -436,12 +441,19 @@ EMSCRIPTEN_KEEPALIVE const char* toolsPicture(const int16_t* records, int n) {
                ",\"release_ms\":" + number(e.times.releaseMs) + ",\"sustain_db\":" + number(e.times.sustainDb) +
                ",\"hold\":\"" + holds[static_cast<int>(e.hold)] + "\"}";
     };
+    const SpectrogramDb spectrogram = linear ? spectrogramDb(sound) : logFrequencySpectrogramDb(sound);
+    const std::vector<float> db(spectrogram.db.begin(), spectrogram.db.end());
+    bytesAnswer(std::string(reinterpret_cast<const char*>(db.data()), db.size() * sizeof(float)));
     return answerWith("{\"heard\":" + std::string(rendered.heard ? "true" : "false") +
                       ",\"length_ms\":" + number(lengthMs) + ",\"wave\":{\"time_ms\":" + array(wave.timeMs, number) +
                       ",\"low\":" + array(wave.low, number) + ",\"high\":" + array(wave.high, number) +
                       ",\"peak\":" + number(wave.peak) + "},\"envelope\":" + array(envelopeDb(sound), number) +
-                      ",\"phases\":{\"modulator\":" + phase(phases.modulator) +
-                      ",\"carrier\":" + phase(phases.carrier) + "}}");
+                      ",\"phases\":{\"modulator\":" + phase(phases.modulator) + ",\"carrier\":" +
+                      phase(phases.carrier) + "},\"spectrogram\":{\"columns\":" + std::to_string(spectrogram.columns) +
+                      ",\"rows\":" + std::to_string(spectrogram.rows) + ",\"log\":" + (linear ? "false" : "true") +
+                      ",\"lowHz\":" + number(linear ? 0 : kLogAxisLowHz) +
+                      ",\"binHz\":" + number(static_cast<double>(sound.rateHz) / kSpectrogramWindow) +
+                      ",\"topHz\":" + number(kTopHz) + ",\"floorDb\":" + number(kSpectrogramFloorDb) + "}}");
 }
 
 }  // extern "C"
