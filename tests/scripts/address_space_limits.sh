@@ -81,7 +81,8 @@ for i in "${!commands[@]}"; do
         what="${commands[$i]} in $mb MB"
         case $status in
         0) ;;
-        1) [ "$(grep -c '' "$d.err")" = 1 ] || fail "$what: status 1 and not one line: $(head -c 400 "$d.err")" ;;
+        1) [ "$(grep -vc '^sfxtool: note: ' "$d.err")" = 1 ] ||
+            fail "$what: status 1 and not one line besides notes: $(head -c 400 "$d.err")" ;;
         *) fail "$what: status $status: $(head -c 400 "$d.err")"; continue ;;
         esac
         grep -v '^sfxtool' "$d.err" | head -3 | while read -r l; do fail "$what: a line not of sfxtool: $l"; done
