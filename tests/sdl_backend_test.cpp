@@ -10,6 +10,7 @@
 #include "hosts/headless/headless.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "opl/recording_sink.h"
+#include "support/sdl_events.h"
 #include "support/test_support.h"
 
 // The desktop machine on SDL's dummy display, with the desktop's events put
@@ -34,14 +35,7 @@ protected:
         SDL_Quit();
     }
 
-    void button(Uint32 type, Uint8 which, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = which;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
+    void button(Uint32 type, Uint8 which, int x, int y) { pushMouseButton(type, which, x, y); }
     void motion(int x, int y) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;

@@ -16,6 +16,7 @@
 #include "opl/chip_facts.h"
 #include "opl/retrowave_sink.h"
 #include "opl/serial_board_sink.h"
+#include "support/sdl_events.h"
 #include "support/simulated_board.h"
 #include "support/test_support.h"
 
@@ -43,14 +44,7 @@ std::string describedOn(const Protocol& p, const std::string& path) {
 }
 
 void pushButton(Uint8 which, int x, int y) {
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = which;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) pushMouseButton(type, which, x, y);
 }
 void pushQuit() {
     SDL_Event e{};
