@@ -13,7 +13,7 @@
 // and percussion pitch after the 11 bytes of an IBK record: the SBTIMBRE
 // structure quoted in the OPL3 Bank Editor (format_sb_ibk.cpp). The number
 // of instruments of a CMF 1.0 header is one byte: AdPlug's cmf.cpp.
-// TMB: "TMB Format" in the OPL3 Bank Editor's Specifications: no header, 256
+// TMB: "TMB Format" in the OPL3 Bank Editor's format documents: no header, 256
 // records of 13 bytes (the 11 registers, a signed transposition that is the
 // key of a percussion record, a velocity offset), 128 melodic ones first.
 #include <gtest/gtest.h>

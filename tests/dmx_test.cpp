@@ -2,7 +2,7 @@
 // checked against files written here from the formats' public
 // descriptions and against the GENMIDI lump of Debian's Freedoom WADs.
 //
-// OP2: "DMX OP2 Bank Format" (Specifications/ of the OPL3 Bank Editor) and
+// OP2: "DMX OP2 Bank Format" (the OPL3 Bank Editor's format documents) and
 // ModdingWiki's "OP2 Bank Format": "#OPL_II#", 175 records of 36 bytes
 // (flags 0x01 fixed pitch and 0x04 double voice, fine tuning, fixed note,
 // two voices of 16 bytes: modulator 0x20, 0x60, 0x80, 0xE0, key scale,

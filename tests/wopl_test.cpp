@@ -2,8 +2,8 @@
 // wopl.cpp), read from files written here from its public description and
 // written for those programs.
 //
-// "WOPL-and-OPLI-Specification.txt" (Specifications/ of the OPL3 Bank
-// Editor): "WOPL3-BANK" 0, the version (little-endian), the numbers of
+// The OPL3 Bank Editor's document of the WOPL and OPLI formats (among its
+// format documents): "WOPL3-BANK" 0, the version (little-endian), the numbers of
 // melodic and percussion sets (big-endian), the chip flags and the volume
 // model; from version 2 a 34-byte entry per set; then each set's 128
 // instruments of 62 bytes (66 from version 3): a 32-byte name, two
