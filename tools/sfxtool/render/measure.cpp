@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ebur128.h>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -13,14 +14,17 @@ double integratedLoudness(const std::vector<int16_t>& samples, int rateHz) {
     std::vector<int16_t> padded = samples;
     size_t block = static_cast<size_t>(std::ceil(kGatingBlockSeconds * rateHz));
     if (padded.size() < block) padded.resize(block, 0);
+    // libebur128 fails only for want of memory with these arguments: that
+    // is said as any lack of memory is, never taken for a silent sound.
     ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rateHz), EBUR128_MODE_I);
+    if (state == nullptr) throw std::bad_alloc();
     double lufs = -std::numeric_limits<double>::infinity();
-    if (state == nullptr) return lufs;
-    if (ebur128_set_channel(state, 0, EBUR128_DUAL_MONO) != EBUR128_SUCCESS ||
-        ebur128_add_frames_short(state, padded.data(), padded.size()) != EBUR128_SUCCESS ||
-        ebur128_loudness_global(state, &lufs) != EBUR128_SUCCESS)
-        lufs = -std::numeric_limits<double>::infinity();
+    int status = ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+    if (status == EBUR128_SUCCESS) status = ebur128_add_frames_short(state, padded.data(), padded.size());
+    if (status == EBUR128_SUCCESS) status = ebur128_loudness_global(state, &lufs);
     ebur128_destroy(&state);
+    if (status == EBUR128_ERROR_NOMEM) throw std::bad_alloc();
+    if (status != EBUR128_SUCCESS) lufs = -std::numeric_limits<double>::infinity();
     return lufs;
 }
 

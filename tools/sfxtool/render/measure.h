@@ -16,4 +16,5 @@ struct SoundMeasures {
     double loudnessLufs = 0;
 };
 
+// A lack of memory, libebur128's too, throws std::bad_alloc.
 SoundMeasures measureSound(const EffectSound& sound);
