@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,6 +281,34 @@ TEST(Sheet, AKilledSheetLeavesNoScratchFile) {
         left += " " + file.path().filename().string();
     EXPECT_EQ(left, "") << "left in TMPDIR";
     EXPECT_FALSE(dir.exists("s.svg"));
+}
+
+// No file of a drawing has a name in TMPDIR, even for a moment (PLplot's
+// own scratch file had one between its making and its unlinking, and a
+// sheet killed then left it): TMPDIR sees no file made in it.
+TEST(Sheet, NoScratchFileEverHasANameInTmpdir) {
+    ScratchDir dir, tmp;
+    dir.write("B.SFX", bankText(std::vector<std::string>(26, kDefaultLine0)));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const std::string bank = q(dir.file("B.SFX"));
+    EXPECT_EQ(runSfxtool("sheet " + bank + " " + q(dir.file("s.svg")) + " --jobs 1"), 0);
+    EXPECT_EQ(runSfxtool("plot " + bank + " 0 " + q(dir.file("p.png"))), 0);
+    unsetenv("TMPDIR");
+    std::string named;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            named += std::string(" ") + (e->len > 0 ? e->name : "?");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    close(watch);
+    EXPECT_EQ(named, "") << "made with a name in TMPDIR";
+    EXPECT_TRUE(dir.exists("s.svg"));
+    EXPECT_TRUE(dir.exists("p.png"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/sfxtool/picture/plot.h"
 
 #include <plplot/plstream.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -29,6 +30,39 @@
 #include "tools/sfxtool/render/render.h"
 #include "tools/sfxtool/cli/arguments.h"
 #include "tools/sfxtool/cli/output.h"
+
+namespace {
+
+// TMPDIR, or /tmp where it is not set.
+std::string scratchDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// A file in TMPDIR that never has a name (-1 where the file system has no
+// such files): whatever becomes of this process, nothing of it is left.
+int anonymousFile() { return open(scratchDirectory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }
+
+}  // namespace
+
+// PLplot's own scratch file (it lists its drivers into one when it first
+// looks for them) is made with a name and unlinked a moment later: a
+// process killed in between left "plplot_XXXXXX" in TMPDIR. PLplot calls
+// this function, which it exports, through the dynamic linker, so the
+// program's own takes its place: a scratch file PLplot does not ask the
+// name of never has one. Where a name is asked for, or the file system
+// cannot make such files, PLplot's own makes it.
+extern "C" FILE* pl_create_tempfile(char** fname) {
+    if (fname == nullptr) {
+        const int fd = anonymousFile();
+        FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb+");
+        if (file != nullptr) return file;
+        if (fd >= 0) close(fd);
+    }
+    using Maker = FILE* (*)(char**);
+    static const Maker plplots = reinterpret_cast<Maker>(dlsym(RTLD_NEXT, "pl_create_tempfile"));
+    return plplots != nullptr ? plplots(fname) : nullptr;
+}
 
 namespace {
 
@@ -182,9 +216,8 @@ public:
         }
         // The scratch file has no name from the start: whatever becomes of
         // this process (a crash, a kill, Ctrl+C), nothing of it is left.
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string dir = tmp && *tmp ? tmp : "/tmp";
-        scratch = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        const std::string dir = scratchDirectory();
+        scratch = anonymousFile();
         if (scratch < 0) {
             // A file system without files that never had a name: one that
             // loses its name at once.
@@ -568,11 +601,6 @@ bool plotSheetHere(const Bank& bank, const std::string& bankName, const std::str
     pls.schr(0, 1);
     if (places) *places = placed;
     return page.end(error);
-}
-
-int anonymousFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    return open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 // What a drawing in a process of its own sends back: whether it was made,
